@@ -97,7 +97,9 @@ int WebLog::legacyGet(const std::string& url, std::string* reply) {
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, 6000L);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, 12000L);
+    // The receive time-out: a reply that stalls for 6 s fails.
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 6L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &AppendBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
@@ -155,7 +157,7 @@ bool WebLog::ensureLocation() {
     std::string url = weblog::Endpoint("LegacyGeoIpUrl");
     if (url.empty()) return false;
     std::string reply;
-    if (legacyGet(url + "/csv/", &reply) != 0) return false;
+    if (legacyGet(url, &reply) != 0) return false;  // the CSV lookup of the caller's own address
     if (reply.rfind("success", 0) != 0) return false;
     // status,country,countryCode,region,regionName,city,zip,lat,lon,timezone,isp,org,as,query
     std::vector<std::string> f = SplitCsv(reply.substr(0, reply.find('\n')));

@@ -2,7 +2,7 @@
 // the installer's configuration itself: whoever loads it hands over the
 // deployment settings (keys of configure/services.xml: CollectorUrl,
 // CollectorTestUrl, Ga4Url, GaV1Url, LegacyLogServiceUrl, LegacyLogBaseFileUrl,
-// LegacyGeoIpUrl, TicketServiceUrl) through SetEndpoint or the C export
+// LegacyGeoIpUrl (the full URL of the CSV lookup), TicketServiceUrl) through SetEndpoint or the C export
 // WebLogSetEndpoint. A key never set reads as "" and its requests fail.
 #pragma once
 
