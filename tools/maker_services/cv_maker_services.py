@@ -4,6 +4,7 @@ it receives (see core.py for the control API)."""
 
 import argparse
 import importlib
+import json
 import os
 import sys
 
@@ -22,12 +23,17 @@ def main():
     ap.add_argument("--port", type=int, default=0)
     ap.add_argument("--root", required=True, help="state folder: packages/, uploads/, ...")
     ap.add_argument("--port-file", help="write the bound port here once listening")
+    ap.add_argument("--state", help="a JSON object of service state to start with (e.g. the product)")
     args = ap.parse_args()
     if not (args.host.startswith("127.") or args.host in ("::1", "localhost")):
         sys.exit("cv-maker-services serves loopback only")
 
     os.makedirs(args.root, exist_ok=True)
     services = Services(os.path.abspath(args.root))
+    if args.state:
+        with open(args.state, encoding="utf-8") as f:
+            for key, value in json.load(f).items():
+                services.set_state(key, value)
     for name in MODULES:
         try:
             module = importlib.import_module(name)
