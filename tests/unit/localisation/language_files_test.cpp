@@ -164,6 +164,8 @@ TEST(LicenseFormTest, HoldsOneLicenceTextPerLicenceLanguage) {
         EXPECT_GT(std::string(text).size(), 400u);
         EXPECT_EQ(cvtest::CheckRichText(text, kMaxFontId).error, "");
         EXPECT_NE(std::string(text).find("Lumora Pixelle"), std::string::npos);
+        // Paragraphs are real line breaks in the text, not markup.
+        EXPECT_NE(std::string(text).find("\n\n"), std::string::npos);
         texts.insert(text);
         found.insert(name);
     }
