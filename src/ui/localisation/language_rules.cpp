@@ -4,10 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/os/locale.h"
 #include "util/language_table.h"
 #include "util/logging.h"
 
 namespace cvlocal {
+
+int SystemLanguageToEnum() { return LanguageFromLangId(cvos::GetUserDefaultUILanguage()); }
+
+std::string LanguageCode(int language) { return GetLanguageInfo(language).code; }
 
 int ComboCodeToLanguage(const std::string& code) { return LanguageFromCode(code); }
 

@@ -7,6 +7,14 @@
 
 namespace cvlocal {
 
+// The EnumLanguage of the user's UI language (the system-language table),
+// English when the table does not know it.
+int SystemLanguageToEnum();
+
+// The language code of a language ("en" outside 0..19): the link and banner
+// language code.
+std::string LanguageCode(int language);
+
 // Combo user data (a language code) -> EnumLanguage; unknown codes give 0.
 int ComboCodeToLanguage(const std::string& code);
 

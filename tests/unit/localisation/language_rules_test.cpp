@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -13,6 +16,52 @@ std::vector<std::string> AllComboCodes() {
     std::vector<std::string> codes;
     for (int i = 0; i < LanguageCount; ++i) codes.push_back(GetLanguageInfo(i).code);
     return codes;
+}
+
+// Sets LC_ALL for the life of the object and restores it afterwards.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* value) {
+        if (const char* old = std::getenv("LC_ALL")) previous_ = old;
+        setenv("LC_ALL", value, 1);
+    }
+    ~ScopedLocale() {
+        if (previous_) setenv("LC_ALL", previous_->c_str(), 1);
+        else unsetenv("LC_ALL");
+    }
+
+private:
+    std::optional<std::string> previous_;
+};
+
+TEST(SystemLanguageTest, UserLocaleGivesTheLanguageOfTheTable) {
+    struct Case {
+        const char* locale;
+        int language;
+    };
+    const Case cases[] = {
+        {"es_ES.UTF-8", Spanish},          // 0x0C0A, modern sort
+        {"es_MX.UTF-8", Spanish},
+        {"ar_SA.UTF-8", Arabic},           // 0x0401: the only Arabic identifier in the table
+        {"ar_IQ.UTF-8", English},          // 0x0801
+        {"zh_SG.UTF-8", English},          // 0x1004
+        {"zh_HK.UTF-8", ChineseTraditional},
+        {"pt_BR.UTF-8", Portuguese},
+        {"sv_FI.UTF-8", Swedish},
+        {"ja_JP.UTF-8", Japanese},
+        {"C", English},
+    };
+    for (const Case& c : cases) {
+        ScopedLocale locale(c.locale);
+        EXPECT_EQ(cvlocal::SystemLanguageToEnum(), c.language) << c.locale;
+    }
+}
+
+TEST(SystemLanguageTest, LanguageCodeIsEnglishOutsideTheTable) {
+    EXPECT_EQ(cvlocal::LanguageCode(Czech), "cz");
+    EXPECT_EQ(cvlocal::LanguageCode(ChineseSimplified), "zh-cn");
+    EXPECT_EQ(cvlocal::LanguageCode(20), "en");
+    EXPECT_EQ(cvlocal::LanguageCode(-1), "en");
 }
 
 TEST(ComboSelectionTest, ChoosesTheItemOfTheCurrentLanguage) {
