@@ -1,6 +1,9 @@
 #include "telemetry/error_report.h"
 
+#include "config/configure.h"
+#include "download/libcurl_tool.h"
 #include "telemetry/single_user_log.h"
+#include "util/function_impl.h"
 
 std::string DownloadErrorCode(int result) {
     switch (result) {
@@ -32,4 +35,35 @@ void ReportFlowError(const std::string& code) {
     CSingleUserLog& log = CSingleUserLog::GetInstance();
     log.AddUserLog("Other", "FlowError", code.c_str(), false);
     log.AddUserLog_funnel("ErrorReporting", "Error", "MainErrorType", code, false, false);
+}
+
+std::string BuildExceptionReportBody(ExceptionKind kind, int32_t downloaderId, int32_t configSource,
+                                     const std::string& queryUrl, const std::string& downloadUrl) {
+    std::string code;
+    switch (kind) {
+    case ExceptionKind::UrlTooManyRedirects: code = "Url_Too_Many_Redirects"; break;
+    case ExceptionKind::Md5HashCheckFail: code = "MD5_Hash_Check_Fail_Cfg" + std::to_string(configSource); break;
+    case ExceptionKind::Md5CheckFail: code = "MD5_Check_Fail_Cfg" + std::to_string(configSource); break;
+    case ExceptionKind::HashCheckFail: code = "Hash_Check_Fail_Cfg" + std::to_string(configSource); break;
+    }
+    std::string quoted = queryUrl;
+    FuntionImpl::ReplaceAll(quoted, "&", "%26");
+    return "pid=" + std::to_string(downloaderId) + "&type=2&exception_code=" + code + "&other=" + quoted + "," +
+           FuntionImpl::ToUtf8(downloadUrl);
+}
+
+std::string ExceptionReportEndpoint(const CConfigure& config, bool testEnv) {
+    return config.services().Get(testEnv ? "ExceptionTestUrl" : "ExceptionUrl") + "/api/exception/send";
+}
+
+int PostExceptionReport(const std::string& endpoint, const std::string& body, std::string& response) {
+    CLibcurlTool tool;  // a new client per report, no extra headers
+    return tool.HttpPost(endpoint, body, response);
+}
+
+int SendExceptionReport(ExceptionKind kind, std::string& response) {
+    CConfigure& config = CConfigure::GetInstance();
+    std::string body = BuildExceptionReportBody(kind, config.downloaderId, config.getConfigSource(),
+                                                config.getQueryUrl(), config.getCurrentDownloadUrl());
+    return PostExceptionReport(ExceptionReportEndpoint(config, FuntionImpl::IsTestEnv()), body, response);
 }
