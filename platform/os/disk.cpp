@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -117,6 +118,9 @@ std::optional<std::string> BestMountPoint() {
     for (const auto& m : ListMounts()) {
         if (m.readOnly || !IsLocalFixedFileSystem(m) || IsUsbOrRemovable(m)) continue;
         if (!seen.insert(m.mountPoint).second) continue;
+        // A bind-mounted file (containers mount /etc/hosts so) cannot hold a folder.
+        struct stat st{};
+        if (stat(m.mountPoint.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
         if (access(m.mountPoint.c_str(), W_OK) != 0) continue;
         uint64_t avail = 0, total = 0;
         if (!FreeSpaceOf(m.mountPoint, avail, total)) continue;

@@ -1,5 +1,6 @@
 // Drive functions of FuntionImpl: the storage bus of a mount point and the
 // move of a path to the best drive.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <set>
@@ -20,7 +21,10 @@ std::vector<DriveFacts> ListDrives() {
         d.mountPoint = m.mountPoint;
         d.fixed = cvos::IsLocalFixedFileSystem(m) && !cvos::IsRemovableDevice(m);
         d.busType = cvos::StorageBusTypeOf(m);
-        d.usable = !m.readOnly && access(m.mountPoint.c_str(), W_OK) == 0;
+        // A bind-mounted file (containers mount /etc/hosts so) cannot hold a folder.
+        struct stat st{};
+        bool isFolder = stat(m.mountPoint.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        d.usable = isFolder && !m.readOnly && access(m.mountPoint.c_str(), W_OK) == 0;
         uint64_t total = 0;
         if (!cvos::FreeSpaceOf(m.mountPoint, d.freeBytes, total)) d.usable = false;
         drives.push_back(d);

@@ -52,7 +52,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 ChildProcess::~ChildProcess() {
     CloseInput();
     if (pid_ > 0 && !reaped_) {
-        if (Wait(5000) == -1) {
+        if (Wait(2000) == -1) {
             Kill();
             Wait(5000);
         }

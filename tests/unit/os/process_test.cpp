@@ -34,6 +34,7 @@ TEST(Processes, WalkShowsAChildUnderItsExecutableName) {
     EXPECT_TRUE(Listed(child.Pid(), "Walk Probe.bin"));
     EXPECT_EQ(cvos::ProcessImagePath(child.Pid()), exe);
     EXPECT_EQ(cvos::ProcessImagePath(cvos::CurrentProcessId()), std::filesystem::read_symlink("/proc/self/exe").string());
+    child.Kill();
 }
 
 TEST(Processes, ExecutableRemovedWhileRunningKeepsItsName) {
@@ -46,6 +47,7 @@ TEST(Processes, ExecutableRemovedWhileRunningKeepsItsName) {
     ASSERT_EQ(unlink(exe.c_str()), 0);
     EXPECT_EQ(cvos::ProcessImagePath(child.Pid()), exe);
     EXPECT_TRUE(Listed(child.Pid(), "gone.bin"));
+    child.Kill();
 }
 
 TEST(Processes, TerminateEndsTheProcessAtOnce) {
