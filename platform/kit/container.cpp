@@ -108,9 +108,17 @@ void CContainerUI::ForEach(const std::function<void(CControlUI*)>& visit) {
 
 CControlUI* CContainerUI::HitTest(POINT pt) {
     if (!IsVisible() || !CDuiRect(m_rcItem).Contains(pt)) return nullptr;
+    // A bare layout hit only by its own area does not hide the siblings
+    // beneath it: a real control further down wins.
+    CControlUI* bareLayout = nullptr;
     for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
-        if (CControlUI* hit = (*it)->HitTest(pt)) return hit;
+        CControlUI* hit = (*it)->HitTest(pt);
+        if (hit == nullptr) continue;
+        const bool bare = hit->GetInterface("Container") != nullptr && hit->GetControlFlags() == 0;
+        if (!bare) return hit;
+        if (bareLayout == nullptr) bareLayout = hit;
     }
+    if (bareLayout != nullptr) return bareLayout;
     return m_bMouseEnabled ? this : nullptr;
 }
 
@@ -362,6 +370,9 @@ void CHorizontalLayoutUI::SetPos(RECT rc, bool needInvalidate) {
     int expandLeft = expandTotal;
     int stretchSeen = 0;
     int x = inner.left;
+    // Fixed-size children only: "childalign" places the row.
+    if (adjustables == 0 && m_childAlign == DT_CENTER) x += (availW - fixedTotal) / 2;
+    else if (adjustables == 0 && m_childAlign == DT_RIGHT) x += availW - fixedTotal;
     for (CControlUI* item : m_items) {
         if (!item->IsVisible()) continue;
         if (item->IsFloat()) {
