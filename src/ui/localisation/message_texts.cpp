@@ -1,6 +1,7 @@
 #include "ui/localisation/message_texts.h"
 
 #include "util/function_impl.h"
+#include "util/language_table.h"
 
 namespace cvlocal {
 
@@ -40,6 +41,10 @@ const MessageKeys* MessageKeysForKind(int kind) {
     for (const KindKeys& entry : kKindKeys)
         if (entry.kind == kind) return &entry.keys;
     return nullptr;
+}
+
+bool UsesRightToLeftPlainText(int kind, int uiLanguage) {
+    return kind == kNoEnoughSpaceKind && uiLanguage == Arabic;
 }
 
 MessageBoxTexts BuildMessageBoxTexts(const LanguagePage& messagePage, int kind, uint64_t freeBytes,

@@ -35,4 +35,10 @@ MessageBoxTexts BuildMessageBoxTexts(const LanguagePage& messagePage, int kind, 
 // The kind of the disk-space box, whose text takes the two sizes.
 inline constexpr int kNoEnoughSpaceKind = 11;
 
+// True when the box's main text is drawn as plain right-to-left text
+// (right-aligned, RTL reading order) instead of rich text: the disk-space box
+// while the installer's UI language is Arabic. The UI language decides, not
+// the language the box was created with.
+bool UsesRightToLeftPlainText(int kind, int uiLanguage);
+
 }  // namespace cvlocal
