@@ -86,6 +86,10 @@ struct CrashModeCase {
     std::string argument;
 };
 
+void PrintTo(const CrashModeCase& c, std::ostream* os) {
+    for (const auto& a : c.args) *os << a << ' ';
+}
+
 class CrashReportMode : public ::testing::TestWithParam<CrashModeCase> {};
 
 TEST_P(CrashReportMode, IsRecognisedOnlyFromDashDmpAndABlank) {
