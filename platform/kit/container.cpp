@@ -189,7 +189,13 @@ bool CContainerUI::DoPaint(cairo_t* cr, const RECT& rcPaint, CControlUI* stopCon
     cairo_save(cr);
     cairo_rectangle(cr, visible.left, visible.top, visible.GetWidth(), visible.GetHeight());
     cairo_clip(cr);
-    PaintRect(cr);
+    // The border goes over the children, so a child with a background keeps it visible.
+    PaintBkColor(cr);
+    PaintBkImage(cr);
+    PaintStatusImage(cr);
+    PaintForeColor(cr);
+    PaintForeImage(cr);
+    PaintText(cr);
     bool go_on = true;
     for (CControlUI* item : m_items) {
         if (!item->IsVisible()) continue;
@@ -201,6 +207,7 @@ bool CContainerUI::DoPaint(cairo_t* cr, const RECT& rcPaint, CControlUI* stopCon
         }
     }
     if (go_on && m_bVScroll && GetScrollRange() > 0) PaintScrollBar(cr);
+    if (go_on) PaintBorder(cr);
     cairo_restore(cr);
     return go_on;
 }

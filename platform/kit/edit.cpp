@@ -126,12 +126,14 @@ void CEditUI::DoEvent(TEventUI& event) {
     switch (event.Type) {
     case UIEVENT_SETFOCUS:
         m_bFocused = true;
+        m_justFocused = true;
         if (m_bAutoSelAll) SetSelAll();
         RestartBlink();
         if (m_pManager != nullptr) m_pManager->SendNotify(this, DUI_MSGTYPE_SETFOCUS);
         return;
     case UIEVENT_KILLFOCUS:
         m_bFocused = false;
+        m_justFocused = false;
         m_caretOn = false;
         m_selecting = false;
         if (m_pManager != nullptr) {
@@ -147,9 +149,11 @@ void CEditUI::DoEvent(TEventUI& event) {
         }
         return;
     case UIEVENT_BUTTONDOWN: {
-        const bool selectAllOnFocus = m_bAutoSelAll && !m_bFocused;
+        // The press that brought the focus keeps the "autoselall" selection.
         if (!m_bFocused) SetFocus();
-        if (!selectAllOnFocus) {
+        const bool keepSelection = m_bAutoSelAll && m_justFocused;
+        m_justFocused = false;
+        if (!keepSelection) {
             MoveCaret(IndexAtPoint(event.ptMouse), (event.wKeyState & MK_SHIFT) != 0);
             m_selecting = true;
         }

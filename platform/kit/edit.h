@@ -48,6 +48,7 @@ private:
     int m_anchor = 0;
     bool m_caretOn = false;
     bool m_selecting = false;
+    bool m_justFocused = false;  // focus arrived and no press has used it yet
     int m_scrollX = 0;
     DWORD m_dwNativeBkColor = 0;
     DWORD m_dwSelColor = 0xFFBBDDFF;
