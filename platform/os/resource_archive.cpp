@@ -83,6 +83,8 @@ bool WriteWholeFile(const std::string& path, const std::string& data) {
 }
 
 std::unique_ptr<ZipArchive> ZipArchive::Open(std::string bytes) {
+    // libzip opens zero bytes as an empty archive; an empty file is no zip.
+    if (bytes.empty()) return nullptr;
     std::unique_ptr<ZipArchive> archive(new ZipArchive());
     archive->bytes_ = std::move(bytes);
     zip_error_t error;
