@@ -8,6 +8,7 @@
 //             [--progress NAME=VALUE]   progress value
 //             [--option NAME=0|1]       option or check box state
 //             [--visible NAME=0|1] [--text NAME=TEXT] [--enabled NAME=0|1]
+//             [--remove NAME=INDEX]     remove a child of a container
 //             [--ticks N]               run N highlight ticks of ProgressEx bars
 //
 // State options apply in the order given.
@@ -40,7 +41,8 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: cv-render --skin DIR|ZIP|INSTALLER --form FORM.xml --out FILE.png [--size WxH]\n"
                  "       [--language FILE] [--select NAME=INDEX] [--progress NAME=VALUE] [--option NAME=0|1]\n"
-                 "       [--visible NAME=0|1] [--enabled NAME=0|1] [--text NAME=TEXT] [--ticks N]\n");
+                 "       [--visible NAME=0|1] [--enabled NAME=0|1] [--text NAME=TEXT] [--remove NAME=INDEX]\n"
+                 "       [--ticks N]\n");
     return 2;
 }
 
@@ -88,7 +90,7 @@ int main(int argc, char** argv) {
             if (std::sscanf(value.c_str(), "%dx%d", &width, &height) != 2) return Usage();
         } else if (arg == "--ticks") ticks = std::atoi(value.c_str());
         else if (arg == "--language" || arg == "--select" || arg == "--progress" || arg == "--option" ||
-                 arg == "--visible" || arg == "--text" || arg == "--enabled") {
+                 arg == "--visible" || arg == "--text" || arg == "--enabled" || arg == "--remove") {
             actions.emplace_back(arg, value);
         } else {
             return Usage();
@@ -152,6 +154,12 @@ int main(int argc, char** argv) {
             control->SetEnabled(v == "1");
         } else if (action == "--text") {
             control->SetText(v);
+        } else if (action == "--remove") {
+            auto* container = static_cast<cvkit::CContainerUI*>(control->GetInterface("Container"));
+            if (container == nullptr || !container->RemoveAt(std::atoi(v.c_str()))) {
+                std::fprintf(stderr, "cv-render: %s has no child %s\n", name.c_str(), v.c_str());
+                return 1;
+            }
         }
     }
 
