@@ -114,7 +114,9 @@ int CDownLoadImpl::SuperDownloadFile(const std::string& url, const std::string& 
                 highSpeed = speed;
                 speedHigh_ = p.averageSpeedText;
             }
-        } else if (p.downloadedBytes == last && static_cast<uint32_t>(p.tick - lastTick) >= kNoProgressMs) {
+        } else if (p.downloadedBytes == last &&
+                   static_cast<int32_t>(p.tick - lastTick) >= static_cast<int32_t>(kNoProgressMs)) {
+            // Signed: the first snapshot may predate lastTick.
             CV_LOG << "too long no speed:";
             return endAttempt(NoProgress);
         }

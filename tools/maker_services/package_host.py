@@ -23,6 +23,7 @@ Parameters (all optional):
   cf_probe=HIT    the cache status sent on HEAD (default HIT)
   cf_range=MISS   the cache status sent on GET (default MISS)
   x_cache=TEXT    send "X-Cache: TEXT"
+  pad_header=N    send an "X-Pad" header of N characters
 
 GET /packages/__stats answers {"files": {name: {"requests": n, "ranged": n,
 "body_bytes": n}}}; POST /packages/__stats/reset clears it.
@@ -148,9 +149,6 @@ def register(services):
             return stats(req)
         if name.startswith("__gate"):
             return gate(req)
-        path = os.path.realpath(os.path.join(root, name))
-        if not path.startswith(os.path.realpath(root) + os.sep) or not os.path.isfile(path):
-            return req.send(404, "no such package")
         fault = fault_for(req, name)
         ranged = req.headers.get("Range") is not None
         with _lock:
@@ -168,6 +166,9 @@ def register(services):
             target = host_url(req, "/packages/" + urllib.parse.quote(fault["redirect"]))
             gate_url = host_url(req, "/packages/__gate?from=cdn&back_url=" + target)
             return req.send(302, "", headers={"Location": gate_url})
+        path = os.path.realpath(os.path.join(root, name))
+        if not path.startswith(os.path.realpath(root) + os.sep) or not os.path.isfile(path):
+            return req.send(404, "no such package")
 
         size = os.path.getsize(path)
         reported = size
@@ -185,6 +186,8 @@ def register(services):
                 headers["CF-Cache-Status"] = fault.get("cf_range", "MISS")
         if fault.get("x_cache"):
             headers["X-Cache"] = fault["x_cache"]
+        if fault.get("pad_header"):
+            headers["X-Pad"] = "p" * int(fault["pad_header"])
 
         if req.method == "HEAD":
             headers["Content-Length"] = str(reported)
