@@ -97,3 +97,14 @@ private:
     std::string downloaderReply_;
     weblog::CurlHttpClient client_;
 };
+
+// The C exports of libweblog.so.
+extern "C" {
+// A new WebLog owned by the caller; null when it cannot be allocated.
+IWebLog* CreateExportObj();
+// Destroys an object of CreateExportObj; null is ignored.
+void DestroyExportObj(IWebLog* p);
+// One usage report to the legacy log service, sent on a background thread;
+// always 0.
+int32_t NSISLog(int32_t opId, int32_t softwareId, int32_t languageId, int32_t siteId);
+}

@@ -6,9 +6,6 @@
 #include "web_log.h"
 #include "weblog_endpoints.h"
 
-extern "C" IWebLog* CreateExportObj();
-extern "C" void DestroyExportObj(IWebLog* p);
-
 namespace {
 
 // The telemetry library reads no configuration of its own: hand it the

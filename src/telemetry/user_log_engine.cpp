@@ -53,13 +53,15 @@ struct UserLogEngine::State {
     std::string galogPath() const { return options.values.tempFolder + "galog.json"; }
 
     int sendGa4(const UserLogItem& item) {
+        // The parameters are built under the sender lock: once the engine has
+        // released its sender it no longer reads the configuration record.
+        std::lock_guard<std::mutex> g(senderLock);
+        if (!sender) return -1;
         EventContext ctx = context();
         std::string tid = options.config ? ChooseMeasurementId(options.config->services(), ctx.department,
                                                                ctx.gaTestAccount)
                                          : std::string();
         std::string params = BuildGa4Params(options.values, infoCopy(), tid, item.text5, item.text2, item.text4);
-        std::lock_guard<std::mutex> g(senderLock);
-        if (!sender) return -1;
         return sender->SoftwareGT4(params.c_str());
     }
 

@@ -58,6 +58,14 @@ public:
                    const char* category);
     int AddUserLog_funnel(const std::string& category, const std::string& action,
                           const std::map<std::string, std::string>& params, bool bWait, bool kitEvent);
+    // Short forms, as CSingleUserLog has them.
+    int AddUserLog(const char* category, const char* action, const char* label, bool bWait) {
+        return AddUserLog(0, action, bWait, 0, nullptr, label, category);
+    }
+    int AddUserLog_funnel(const std::string& category, const std::string& action, const std::string& key,
+                          const std::string& value, bool bWait, bool kitEvent) {
+        return AddUserLog_funnel(category, action, std::map<std::string, std::string>{{key, value}}, bWait, kitEvent);
+    }
 
     // Lets the thread empty both queues; waits at most `timeout`. True always.
     bool WaitThreadForExit(std::chrono::milliseconds timeout = std::chrono::milliseconds(600000));

@@ -5,7 +5,7 @@ service with its published base-URL file, and the ticket service.
   POST /collect, /collector          analytics collector (production, test): 200 {"code": 0}
   POST /g/collect                    GA4 Measurement Protocol: 204
   POST /ga/collect                   GA version 1: 200 "GIF89a..."
-  POST /api/exception/send           exception reports: 200 {"code": 0}
+  POST /api/exception/send           exception reports: 200 {"code": 0} (also under /test)
   POST /v1/productLogUpload          multipart log upload; the file is stored under <root>/uploads/
   GET  /logbase.txt                  the published base URL of the legacy log service
                                      (state "legacy_base", default http://<host>/legacy)
@@ -84,7 +84,8 @@ def register(services):
     services.route("POST", "/collector", collector)
     services.route("POST", "/g/collect", ga4)
     services.route("POST", "/ga/collect", ga_v1)
-    services.route("POST", "/api/exception/send", exception)
+    for base in ("", "/test"):  # production and test exception endpoints
+        services.route("POST", base + "/api/exception/send", exception)
     services.route("POST", "/v1/productLogUpload", log_upload)
     services.route("GET", "/logbase.txt", log_base)
     services.route("GET", "/legacy/", legacy)
