@@ -166,4 +166,43 @@ TEST_F(KitWindowTest, ModalBoxBlocksItsOwnerUntilClosed) {
     owner->DestroyWindow();
 }
 
+TEST_F(KitWindowTest, CaptionDragMovesTheWindow) {
+    auto wnd = OpenMain();
+    const cvkit::RECT before = wnd->GetWindowRect();
+    // A point of the 60-pixel caption that is not on a button.
+    const cvkit::POINT from{before.left + 300, before.top + 30};
+    const cvkit::POINT to{from.x + 120, from.y + 90};
+    std::thread dragger([from, to] {
+        const std::string cmd = "xdotool mousemove 0 0 mousemove --sync " + std::to_string(from.x) + " " +
+                                std::to_string(from.y) + " mousedown 1 sleep 0.2 mousemove --sync " +
+                                std::to_string(to.x - 60) + " " + std::to_string(to.y - 45) + " sleep 0.1 mousemove --sync " +
+                                std::to_string(to.x) + " " + std::to_string(to.y) + " sleep 0.2 mouseup 1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    });
+    const bool moved = Pump([&] {
+        const cvkit::RECT now = wnd->GetWindowRect();
+        return now.left == before.left + 120 && now.top == before.top + 90;
+    }, 10000);
+    dragger.join();
+    Pump([] { return false; }, 100);
+    const cvkit::RECT after = wnd->GetWindowRect();
+    EXPECT_TRUE(moved) << "window at " << after.left << "," << after.top;
+    EXPECT_EQ(after.right - after.left, 650);
+    EXPECT_TRUE(wnd->clicks.empty());
+    wnd->DestroyWindow();
+}
+
+TEST_F(KitWindowTest, FolderChooserOpensAndEscapeCancels) {
+    auto wnd = OpenMain();
+    std::thread closer([] {
+        // Wait for the chooser, give it the keyboard and press Escape.
+        const char* cmd = "xdotool search --sync --name '^Choose the install folder$' windowfocus --sync key Escape";
+        ASSERT_EQ(std::system(cmd), 0);
+    });
+    const std::string chosen = cvkit::BrowseForFolder(*wnd, "Choose the install folder", "/tmp");
+    closer.join();
+    EXPECT_EQ(chosen, "");
+    wnd->DestroyWindow();
+}
+
 }  // namespace
