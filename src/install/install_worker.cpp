@@ -29,6 +29,9 @@ namespace {
 
 constexpr uint32_t kFailed = 0xFFFFFFFF;
 constexpr int kDownloadAttempts = 4;
+// Trust anchors that hold no certificate: used when the configured ones cannot
+// be read, so that nothing is trusted rather than the whole system store.
+const std::string kTrustNothing = "(no trusted signers)";
 
 // Telemetry shorthands: every call of the worker passes false for both flags.
 void G(const std::string& category, const std::string& action, const std::string& label) {
@@ -49,6 +52,16 @@ std::string FileNameOf(const std::string& path) {
 bool FileExists(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0;
+}
+
+// Builds and posts one exception report for the worker's record; logs
+// "<logPrefix>, response is <response>, return <code>". Sent once, never retried.
+void SendReport(ExceptionKind kind, const CConfigure& cfg, const std::string& downloadUrl, const char* logPrefix) {
+    std::string body = BuildExceptionReportBody(kind, cfg.downloaderId, cfg.getConfigSource(), cfg.getQueryUrl(),
+                                                FuntionImpl::ToUtf8(downloadUrl));
+    std::string response;
+    int rc = PostExceptionReport(ExceptionReportEndpoint(cfg, FuntionImpl::IsTestEnv()), body, response);
+    CV_LOG << logPrefix << ", response is " << response << ", return " << rc;
 }
 
 uint32_t SecondsSince(uint32_t tick) { return (cvos::GetTickCount() - tick) / 1000; }
@@ -189,11 +202,7 @@ int InstallRun::DownloadMainPackage() {
         lastAttempt_ = attempt;
         if (!cdnInfo.empty()) G("Other", "CDNInfor", cdnInfo);
         ReportDownloadError(result, false);
-        if (result == 13) {
-            std::string body = ExceptionReportBody("DL022", cfg_.downloaderId, cfg_.getConfigSource(),
-                                                   cfg_.getQueryUrl(), downloadUrl_);
-            SendExceptionReport(ExceptionReportUrl(cfg_, FuntionImpl::IsTestEnv()), body, " Send error report1");
-        }
+        if (result == 13) SendReport(ExceptionKind::UrlTooManyRedirects, cfg_, downloadUrl_, " Send error report1");
         if (result != 1) G("Other", "DownErrorCode", "error" + std::to_string(result));
         CV_LOG << "download main program retcode = " << result << "\xEF\xBC\x8C" "The Retry Frequency is: " << attempt;
         if (result == 1) break;
@@ -236,11 +245,11 @@ void InstallRun::ReportDownloadSummary() {
 }
 
 void InstallRun::ReportVerificationFailure(const std::string& code) {
-    G("Other", "FlowError", code);
-    F("ErrorReporting", "Error", "MainErrorType", code);
-    std::string body = ExceptionReportBody(code, cfg_.downloaderId, cfg_.getConfigSource(), cfg_.getQueryUrl(),
-                                           downloadUrl_);
-    SendExceptionReport(ExceptionReportUrl(cfg_, FuntionImpl::IsTestEnv()), body, " Send error report");
+    ReportFlowError(code);
+    ExceptionKind kind = code == "DL015"   ? ExceptionKind::Md5HashCheckFail
+                         : code == "DL013" ? ExceptionKind::Md5CheckFail
+                                           : ExceptionKind::HashCheckFail;
+    SendReport(kind, cfg_, downloadUrl_, " Send error report");
 }
 
 void InstallRun::RestartForAutoRun() {
@@ -270,7 +279,10 @@ uint32_t InstallRun::VerifyInstallAndFinish() {
     CV_LOG << " finish main md5 check ret = " << md5Result;
     if (StopRequested(stop_point::kAfterMd5Check)) return kFailed;
 
-    bool signatureOk = FuntionImpl::VerifyEmbeddedSignature(packagePath_);
+    // The record's own trust anchors (the program's record is the process's).
+    std::string anchors;
+    bool signatureOk = LoadTrustAnchors(cfg_, anchors) ? VerifyEmbeddedSignatureWith(packagePath_, anchors)
+                                                       : VerifyEmbeddedSignatureWith(packagePath_, kTrustNothing);
     uint32_t checkSeconds = SecondsSince(md5StartTick);
     G("Download", "Md5CheckFinsh", "");
     G("Other", "MMD5CheckTime", std::to_string(checkSeconds));
@@ -351,8 +363,7 @@ uint32_t InstallRun::VerifyInstallAndFinish() {
             ++n;
             continue;
         }
-        G("Other", "FlowError", "DL016");
-        F("ErrorReporting", "Error", "MainErrorType", "DL016");
+        ReportFlowError("DL016");
         CV_LOG << " Cmd nWaitSeconds timed out: " << timeout;
         Post(cvmsg::WM_INSTALL_TIMEOUT, 0);
         return kFailed;
@@ -395,8 +406,7 @@ uint32_t InstallRun::Run() {
     if (downloadUrl_.size() < 5) {
         CV_LOG << "url is empty";
         cfg_.setConfigSource(2);
-        G("Other", "FlowError", "DL023");
-        F("ErrorReporting", "Error", "MainErrorType", "DL023");
+        ReportFlowError("DL023");
         Post(cvmsg::WM_DOWNLOAD_FAILED, 14);
         return kFailed;
     }

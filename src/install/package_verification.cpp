@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "config/configure.h"
-#include "download/libcurl_tool.h"
 #include "platform/os/signature_check.h"
 #include "platform/os/skin_resource.h"
 #include "util/function_impl.h"
@@ -67,52 +66,13 @@ std::string VerificationFailureCode(bool md5Ok, bool signatureOk) {
     return md5Ok ? "DL014" : "DL013";
 }
 
-std::string ExceptionReportBody(const std::string& code, int32_t downloaderId, int32_t configSource,
-                                const std::string& queryUrl, const std::string& downloadUrl) {
-    std::string query = queryUrl;
-    FuntionImpl::ReplaceAll(query, "&", "%26");
-    std::string url = FuntionImpl::ToUtf8(downloadUrl);
-    char body[2048];
-    if (code == "DL015")
-        snprintf(body, sizeof(body), "pid=%d&type=2&exception_code=MD5_Hash_Check_Fail_Cfg%d&other=%s,%s", downloaderId,
-                 configSource, query.c_str(), url.c_str());
-    else if (code == "DL013")
-        snprintf(body, sizeof(body), "pid=%d&type=2&exception_code=MD5_Check_Fail_Cfg%d&other=%s,%s", downloaderId,
-                 configSource, query.c_str(), url.c_str());
-    else if (code == "DL014")
-        snprintf(body, sizeof(body), "pid=%d&type=2&exception_code=Hash_Check_Fail_Cfg%d&other=%s,%s", downloaderId,
-                 configSource, query.c_str(), url.c_str());
-    else if (code == "DL022")
-        snprintf(body, sizeof(body), "pid=%d&type=2&exception_code=Url_Too_Many_Redirects&other=%s,%s", downloaderId,
-                 query.c_str(), url.c_str());
-    else
-        return "";
-    return body;
-}
-
-std::string ExceptionReportUrl(const CConfigure& config, bool testEnv) {
-    return config.services().Get(testEnv ? "ExceptionTestUrl" : "ExceptionUrl") + "/api/exception/send";
-}
-
-int SendExceptionReport(const std::string& url, const std::string& body, const char* logPrefix) {
-    CLibcurlTool tool;
-    std::string response;
-    int rc = tool.HttpPost(url, body, response);
-    CV_LOG << logPrefix << ", response is " << response << ", return " << rc;
-    return rc;
-}
-
 }  // namespace cvinstall
 
 namespace FuntionImpl {
 
 bool VerifyEmbeddedSignature(const std::string& path) {
     std::string anchors;
-    if (!cvinstall::LoadTrustAnchors(CConfigure::GetInstance(), anchors)) {
-        CV_LOG << " VerifyEmbeddedSignature result is " << static_cast<long>(static_cast<int32_t>(cvos::kTrustSubjectNotTrusted))
-               << ", " << cvinstall::TrustStatusMessage(cvos::kTrustSubjectNotTrusted, 0, path);
-        return false;
-    }
+    if (!cvinstall::LoadTrustAnchors(CConfigure::GetInstance(), anchors)) anchors = "(no trusted signers)";
     return cvinstall::VerifyEmbeddedSignatureWith(path, anchors);
 }
 

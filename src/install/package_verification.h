@@ -32,17 +32,4 @@ bool LoadTrustAnchors(const CConfigure& config, std::string& pem);
 // (both failed), "DL013" (MD5 only) or "DL014" (signature only).
 std::string VerificationFailureCode(bool md5Ok, bool signatureOk);
 
-// The exception report body of a failure kind, or of a redirect loop
-// (code "DL022"). queryUrl has every "&" replaced by "%26"; downloadUrl is
-// sent as it is. The body is cut at 2047 bytes like the fixed buffer it was
-// sized for.
-std::string ExceptionReportBody(const std::string& code, int32_t downloaderId, int32_t configSource,
-                                const std::string& queryUrl, const std::string& downloadUrl);
-
-// The endpoint of exception reports: the test one when TestEnv is on.
-std::string ExceptionReportUrl(const CConfigure& config, bool testEnv);
-
-// Posts one report; logs "<logPrefix>, response is <response>, return <code>".
-int SendExceptionReport(const std::string& url, const std::string& body, const char* logPrefix);
-
 }  // namespace cvinstall

@@ -124,21 +124,6 @@ TEST(PackageVerification, FailureKinds) {
     EXPECT_EQ(VerificationFailureCode(false, false), "DL015");
 }
 
-TEST(PackageVerification, ExceptionReportBodies) {
-    const std::string q = "https://update.example/queryDownloader?a=1&b=2";
-    const std::string u = "https://dl.example/p_setup.exe?x=1&y=2";
-    EXPECT_EQ(ExceptionReportBody("DL015", 490, 1, q, u),
-              "pid=490&type=2&exception_code=MD5_Hash_Check_Fail_Cfg1&other=https://update.example/"
-              "queryDownloader?a=1%26b=2,https://dl.example/p_setup.exe?x=1&y=2");
-    EXPECT_EQ(ExceptionReportBody("DL013", 490, 2, q, u).substr(0, 60),
-              "pid=490&type=2&exception_code=MD5_Check_Fail_Cfg2&other=http");
-    EXPECT_EQ(ExceptionReportBody("DL014", 7, 1, "", "u"), "pid=7&type=2&exception_code=Hash_Check_Fail_Cfg1&other=,u");
-    EXPECT_EQ(ExceptionReportBody("DL022", 7, 1, "q", "u"),
-              "pid=7&type=2&exception_code=Url_Too_Many_Redirects&other=q,u");
-    // A body longer than its buffer is cut, not overflowed.
-    EXPECT_EQ(ExceptionReportBody("DL013", 7, 1, std::string(5000, 'q'), "u").size(), 2047u);
-}
-
 struct StatusCase {
     uint32_t status, lastError;
     const char* message;
