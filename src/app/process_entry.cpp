@@ -3,13 +3,18 @@
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "app/skin_setup.h"
 #include "config/configure.h"
 #include "platform/os/debug_output.h"
 #include "platform/os/special_folders.h"
 #include "platform/os/thread.h"
+#include "platform/kit/kit.h"
 #include "telemetry/single_user_log.h"
+#include "ui/localisation/language_rules.h"
+#include "ui/main_window/install_ui_mainwnd.h"
+#include "ui/message_box/message_box_wnd.h"
 #include "util/function_impl.h"
 #include "util/logging.h"
 
@@ -19,15 +24,35 @@ std::string MainWindowClassName;
 
 namespace {
 
-// The steps after the gates. The installer window does not exist yet: the run
-// stops here and says so, instead of pretending to install.
+// The main window, kept until the background threads that may still post to
+// it or call its progress callback have been waited for.
+std::unique_ptr<InstallUIMainWnd> MainWindow;
+
 void RunMainWindow() {
     CV_LOG << "new main window";
-    // TODO(window): create InstallUIMainWnd, centre and show it, run the message loop.
-    CV_LOG << "the installer window is not built yet; nothing to show";
-    std::fprintf(stderr,
-                 "cv-installer: configuration, logging, single instance and gates ran; "
-                 "the installer window is not built yet, so the install stops here.\n");
+    MainWindow = std::make_unique<InstallUIMainWnd>();
+    MainWindow->SetProcessInfo(ProcessStartTick, MainWindowClassName);
+    if (MainWindow->Create(nullptr, "Lumora Pixelle", 0x800A0000, 0, 0, 0, 600, 400) == nullptr) {
+        CV_LOG << "main window could not be created";
+        return;
+    }
+    MainWindow->CenterWindow();
+    MainWindow->ShowWindow(true, true);
+    // A second start of the product brings this window to the front.
+    cvos::WindowActivationListener activation;
+    const cvkit::HWND hwnd = MainWindow->GetHWND();
+    activation.Start(MainWindowClassName, [hwnd] {
+        cvkit::PostMessage(hwnd, cvkit::WM_SYSCOMMAND, cvkit::SC_RESTORE, 0);
+    });
+    cvkit::CPaintManagerUI::MessageLoop();
+    activation.Stop();
+}
+
+// A start-up gate's message box, with no parent window.
+void ShowGateBox(int kind) {
+    // The box frees itself when its window is destroyed.
+    auto* box = new MessageBoxWnd(kind, cvlocal::SystemLanguageToEnum());
+    box->RunModal(nullptr);
 }
 
 // Authorising the executable in the Windows Firewall has no counterpart here.
@@ -38,6 +63,7 @@ void AuthorizeInFirewall(const std::string& exePath, const std::string& ruleName
 
 void Shutdown() {
     CV_LOG << "clear resoure";
+    MainWindow.reset();
     TermSkinResources();
     InstanceMutex.Release();
     CV_LOG << " Wait exit 3";
@@ -107,7 +133,7 @@ int wWinMain(const std::string& commandLine) {
         CV_LOG << "product not support 32 system";
         userLog.AddUserLog("Other", "32bitStartupForbided", "", false);
         userLog.AddUserLog_funnel("StartDownloader", "32bitStartupForbided", "", "", false, false);
-        // TODO(message boxes): MessageBoxWnd of kind 13 (NotSupportSystem), modal, no parent.
+        ShowGateBox(13);
         Shutdown();
         return 0;
     }
@@ -116,7 +142,7 @@ int wWinMain(const std::string& commandLine) {
         CV_LOG << "product not support current country";
         userLog.AddUserLog("Other", "CountryStartupForbided", "", false);
         userLog.AddUserLog_funnel("StartDownloader", "CountryStartupForbided", "", "", false, false);
-        // TODO(message boxes): MessageBoxWnd of kind 14 (NotSupportCountry), modal, no parent.
+        ShowGateBox(14);
         Shutdown();
         return 0;
     }
