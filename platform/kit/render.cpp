@@ -378,9 +378,12 @@ void TextLayout::Build(CPaintManagerUI* manager, const Params& p) {
         pango_layout_set_width(layout_, p.width * PANGO_SCALE);
         pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
         pango_layout_set_ellipsize(layout_, ellipsis ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
-        PangoAlignment align = PANGO_ALIGN_LEFT;
+        // The style's sides are absolute; Pango mirrors left and right for a
+        // right-to-left paragraph, so mirror them back.
+        const bool rtl = pango_layout_get_direction(layout_, 0) == PANGO_DIRECTION_RTL;
+        PangoAlignment align = rtl ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
         if (p.style & DT_CENTER) align = PANGO_ALIGN_CENTER;
-        else if (p.style & DT_RIGHT) align = PANGO_ALIGN_RIGHT;
+        else if (p.style & DT_RIGHT) align = rtl ? PANGO_ALIGN_LEFT : PANGO_ALIGN_RIGHT;
         pango_layout_set_alignment(layout_, align);
     } else {
         pango_layout_set_width(layout_, -1);
