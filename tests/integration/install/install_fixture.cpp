@@ -182,6 +182,7 @@ void InstallFlowTest::SetUp() {
     // Setup logs and downloads of earlier tests share this HOME's folders.
     RemoveTree(*home_ + "/.local/share/CVDownloader");
     RemoveTree(*home_ + "/tmp/CVDownloader");
+    RemoveTree(services_->Root() + "/packages");
     installDir_ = *home_ + "/opt/Lumora Pixelle " + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     config_ = std::make_unique<CConfigure>();
     sink_ = std::make_unique<RecordingSink>(config_.get());
