@@ -33,10 +33,11 @@ bool FillAddress(const std::string& path, sockaddr_un& addr) {
     return true;
 }
 
-bool PeerIsSameUser(int fd) {
+bool PeerIsSameUser(int fd, pid_t* pid = nullptr) {
     ucred cred{};
     socklen_t len = sizeof cred;
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+    if (pid) *pid = cred.pid;
     return cred.uid == geteuid();
 }
 
@@ -217,7 +218,9 @@ void WindowActivationListener::Run() {
         if (!(fds[0].revents & POLLIN)) continue;
         int client = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;
-        if (PeerIsSameUser(client) && ReadLine(client, 2000) == kActivateRequest) {
+        pid_t peer = 0;
+        if (PeerIsSameUser(client, &peer) && ReadLine(client, 2000) == kActivateRequest) {
+            OutputDebugString("bring to front requested by process " + std::to_string(peer));
             if (onActivate_) onActivate_();
             WriteAll(client, kActivateReply, sizeof kActivateReply - 1);
         }
