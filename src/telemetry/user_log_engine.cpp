@@ -30,7 +30,6 @@ struct UserLogEngine::State {
 
     std::atomic<bool> exitRequested{false};
     std::atomic<bool> versionPending{true};
-    cvos::ThreadPtr thread;
 
     bool setting(const char* key) const { return FuntionImpl::ReadDebugSetting(options.debugSettingsPath, key); }
 
@@ -130,8 +129,10 @@ UserLogEngine::UserLogEngine(Options options) : state_(std::make_shared<State>()
     state_->options = std::move(options);
     state_->sender = state_->options.sender;
     if (!(state_->setting("NoGA4") && state_->setting("NoBigData"))) {
-        std::shared_ptr<State> s = state_;  // the thread keeps the state alive
-        state_->thread = cvos::ThreadHandle::Start([s] { s->run(); });
+        // The thread keeps the state alive; its handle stays with the engine so
+        // that the state never owns the thread it runs on.
+        std::shared_ptr<State> s = state_;
+        thread_ = cvos::ThreadHandle::Start([s] { s->run(); });
     }
 }
 
@@ -207,11 +208,11 @@ int UserLogEngine::AddUserLog_funnel(const std::string& category, const std::str
 bool UserLogEngine::WaitThreadForExit(std::chrono::milliseconds timeout) {
     CV_LOG << "CSingleUserLog WaitThreadForExit";
     state_->exitRequested = true;
-    if (state_->thread) state_->thread->Wait(timeout);
+    if (thread_) thread_->Wait(timeout);
     return true;
 }
 
-bool UserLogEngine::ThreadStarted() const { return state_->thread && state_->thread->Valid(); }
+bool UserLogEngine::ThreadStarted() const { return thread_ && thread_->Valid(); }
 
 ReportInfo UserLogEngine::Info() const { return state_->infoCopy(); }
 

@@ -14,6 +14,9 @@
 
 class CConfigure;
 class IWebLog;
+namespace cvos {
+class ThreadHandle;
+}
 
 // One queued event. Step events: text2 action, text4 label, text5 category,
 // text1 the extra text (not sent). Funnel events: text1 the funnel document.
@@ -82,4 +85,5 @@ public:
 
 private:
     std::shared_ptr<State> state_;
+    std::shared_ptr<cvos::ThreadHandle> thread_;
 };

@@ -290,3 +290,23 @@ TEST_F(UserLogQueues, SlowCollectorNeverHoldsUpTheCaller) {
     std::printf("slowest producer call with a stalled collector: %lld us\n", worst);
     ASSERT_GE(WaitForRequests(*svc_, "/g/collect", 1).size(), 1u) << "the thread is sending";
 }
+
+TEST_F(UserLogQueues, EngineGoneWhileItsThreadStillSendsEndsCleanly) {
+    Json::Value stall;
+    stall["path"] = "/g/collect";
+    stall["stall"] = 2;
+    svc_->SetFault(stall);
+    UserLogEngine& e = Start();
+    e.AddUserLog("c", "a", "first", false);
+    e.AddUserLog("c", "a", "second", false);
+    ASSERT_EQ(WaitForRequests(*svc_, "/g/collect", 1).size(), 1u);
+    e.WaitThreadForExit(milliseconds(1));  // gives up: the send is stalled
+    e.AddUserLog("c", "a", "third", false);
+    engine_.reset();  // waits for a running send, then releases the sender
+    unsigned sent = RequestsAt(*svc_, "/g/collect").size();
+    EXPECT_LE(sent, 3u);
+    // The thread finds no sender, discards what is left and ends on its own;
+    // a thread that tore down its own handle would abort the process here.
+    std::this_thread::sleep_for(milliseconds(2500));
+    EXPECT_EQ(RequestsAt(*svc_, "/g/collect").size(), sent) << "nothing is sent after the sender is gone";
+}
