@@ -9,7 +9,7 @@ PACKAGES=(
   libcurl4-openssl-dev libtinyxml2-dev libjsoncpp-dev libeasyloggingpp-dev zlib1g-dev libzip-dev libssl-dev
   libgtest-dev libgmock-dev
   libgtk-3-dev libcairo2-dev libpango1.0-dev libstb-dev python3-cairo
-  xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core fonts-wqy-microhei
+  xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core fonts-wqy-microhei fonts-tlwg-loma-ttf fonts-lohit-deva
   python3 openssl curl iputils-ping procps zip unzip
   nginx-light aria2 axel
 )
