@@ -154,3 +154,41 @@ TEST_F(ProbeProcess, TestEnvSwitchesQueryAndExceptionEndpoints) {
     Run("[Settings]\nTestEnv=0\n", {"exception", svc_->BaseUrl()});
     EXPECT_EQ(RequestsAt(*svc_, "/api/exception/send").size(), 1u);
 }
+
+TEST_F(ProbeProcess, DownloadResultsReportTheirCodes) {
+    struct Case {
+        const char* result;
+        bool sub;
+        const char* key;
+        const char* code;
+        const char* action;
+    } cases[] = {
+        {"13", false, "MainErrorType", "DL022", "FlowError"},
+        {"7", true, "SubErrorType", "DL027", "FlowErrorIsChToolKitErrorCode"},
+        {"1", false, nullptr, nullptr, nullptr},
+        {"16", true, nullptr, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        svc_->Reset();
+        std::vector<std::string> args{"dlerror", svc_->BaseUrl(), c.result};
+        if (c.sub) args.push_back("sub");
+        Run("", args);
+        Json::Value funnel = RequestsAt(*svc_, "/collect");
+        Json::Value hits = RequestsAt(*svc_, "/g/collect");
+        if (!c.code) {
+            EXPECT_EQ(funnel.size() + hits.size(), 0u) << c.result;
+            continue;
+        }
+        ASSERT_EQ(funnel.size(), 1u) << c.result;
+        ASSERT_EQ(hits.size(), 1u) << c.result;
+        Json::Value actions = teltest::ParseJson(funnel[0]["body"].asString())["actions"];
+        EXPECT_EQ(actions["event_category"].asString(), "ErrorReporting");
+        EXPECT_EQ(actions["event_action"].asString(), "Error");
+        EXPECT_EQ(actions[c.key].asString(), c.code);
+        EXPECT_EQ(actions.size(), 4u);
+        EXPECT_NE(hits[0]["query"].asString().find(std::string("&ep.cv_category=Other&ep.cv_action=") + c.action +
+                                                   "&ep.cv_label=" + c.code + "&"),
+                  std::string::npos)
+            << hits[0]["query"].asString();
+    }
+}

@@ -5,6 +5,7 @@
 //   drain      COUNT step and COUNT funnel events, then WaitThreadForExit
 //   query      the configuration query; prints the query URL
 //   exception  one package-check exception report; prints the libcurl result
+//   dlerror    ReportDownloadError(COUNT, argv[4] == "sub")
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -54,6 +55,9 @@ int main(int argc, char** argv) {
             log.AddUserLog("Download", "3.Downloading...", std::to_string(i).c_str());
             log.AddUserLog_funnel("Download", "Downloading", "DownloadingType", std::to_string(i));
         }
+    } else if (mode == "dlerror") {
+        // COUNT is the download result; a fourth argument "sub" marks a sub-program.
+        ReportDownloadError(count, argc > 4 && std::string(argv[4]) == "sub");
     } else if (mode == "query") {
         std::printf("result=%d\n", cfg.getDownloadInfoServer(false));
         std::printf("queryUrl=%s\n", cfg.getQueryUrl().c_str());
