@@ -1,6 +1,7 @@
 // cv-sign: signs a package with the embedded signature the installer checks.
 //
 //   cv-sign --key KEY.pem --cert CERT.pem [--chain CHAIN.pem] IN [OUT]
+//   cv-sign --verify --trust ROOTS.pem FILE
 //
 // The signature is a detached CMS SignedData over the whole input (SHA-256,
 // signer certificate and chain embedded) appended with its info block and
@@ -39,7 +40,8 @@ using X509Ptr = std::unique_ptr<X509, X509Free>;
 using CertStackPtr = std::unique_ptr<STACK_OF(X509), CertStackFree>;
 
 int Usage() {
-    std::cerr << "usage: cv-sign --key KEY.pem --cert CERT.pem [--chain CHAIN.pem] IN [OUT]\n";
+    std::cerr << "usage: cv-sign --key KEY.pem --cert CERT.pem [--chain CHAIN.pem] IN [OUT]\n"
+                 "       cv-sign --verify --trust ROOTS.pem FILE\n";
     return 2;
 }
 
@@ -67,12 +69,28 @@ BioPtr OpenForReading(const std::string& path) { return BioPtr(BIO_new_file(path
 
 }  // namespace
 
+// Checks a file the way the installer does; 0 when its signature is verified.
+int Verify(const std::string& trustPath, const std::string& path) {
+    std::string anchors;
+    if (!ReadFile(trustPath, anchors)) return Fail("cannot read the trust anchors " + trustPath);
+    cvos::TrustResult r = cvos::VerifyFileSignature(path, anchors);
+    if (r.status == cvos::kTrustSuccess) {
+        std::cout << path << ": signature verified\n";
+        return 0;
+    }
+    std::cout << path << ": not verified (status 0x" << std::hex << r.status << std::dec << "): " << r.detail << "\n";
+    return 1;
+}
+
 int main(int argc, char** argv) {
-    std::string keyPath, certPath, chainPath, inPath, outPath;
+    std::string keyPath, certPath, chainPath, trustPath, inPath, outPath;
+    bool verify = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if ((a == "--key" || a == "--cert" || a == "--chain") && i + 1 < argc) {
-            std::string& target = a == "--key" ? keyPath : a == "--cert" ? certPath : chainPath;
+        if (a == "--verify") {
+            verify = true;
+        } else if ((a == "--key" || a == "--cert" || a == "--chain" || a == "--trust") && i + 1 < argc) {
+            std::string& target = a == "--key" ? keyPath : a == "--cert" ? certPath : a == "--chain" ? chainPath : trustPath;
             target = argv[++i];
         } else if (a.rfind("--", 0) == 0) {
             return Usage();
@@ -84,6 +102,7 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
+    if (verify) return (trustPath.empty() || inPath.empty() || !outPath.empty()) ? Usage() : Verify(trustPath, inPath);
     if (keyPath.empty() || certPath.empty() || inPath.empty()) return Usage();
     if (outPath.empty()) outPath = inPath;
 

@@ -83,7 +83,12 @@ namespace {
 // once per process and removed when every suite has run.
 class InstallWorld : public ::testing::Environment {
 public:
-    void TearDown() override { InstallFlowTestAccess::Destroy(); }
+    void TearDown() override {
+        // As the program does at its end: let the telemetry thread empty its
+        // queues and stop before the process exits.
+        CSingleUserLog::GetInstance().WaitThreadForExit();
+        InstallFlowTestAccess::Destroy();
+    }
 };
 ::testing::Environment* const kWorld = ::testing::AddGlobalTestEnvironment(new InstallWorld);
 

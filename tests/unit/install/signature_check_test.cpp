@@ -81,6 +81,17 @@ TEST_F(SignatureCheckTest, ResigningReplacesTheOldSignature) {
     EXPECT_EQ(data, original);
 }
 
+TEST_F(SignatureCheckTest, CvSignVerifiesLikeTheInstaller) {
+    std::string in = MakePackage("verify.bin");
+    std::string good = *dir_ + "/verify-good.bin", stranger = *dir_ + "/verify-stranger.bin";
+    ASSERT_EQ(cvtest::CvSign(keys_->signerKey, keys_->signerCert, in, good), 0);
+    ASSERT_EQ(cvtest::CvSign(keys_->strangerKey, keys_->strangerCert, in, stranger), 0);
+    std::string cvSign = cvtest::BinaryDir() + "/bin/cv-sign";
+    EXPECT_EQ(cvtest::RunProgram(cvSign, {"--verify", "--trust", keys_->rootCert, good}), 0);
+    EXPECT_EQ(cvtest::RunProgram(cvSign, {"--verify", "--trust", keys_->rootCert, stranger}), 1);
+    EXPECT_EQ(cvtest::RunProgram(cvSign, {"--verify", "--trust", keys_->rootCert, in}), 1);
+}
+
 TEST_F(SignatureCheckTest, CvSignRefusesAKeyOfAnotherCertificate) {
     std::string in = MakePackage("mismatch.bin");
     EXPECT_NE(cvtest::CvSign(keys_->strangerKey, keys_->signerCert, in, *dir_ + "/mismatch-out.bin"), 0);
