@@ -11,8 +11,49 @@
 
 namespace cvkit {
 
+namespace {
+
+struct PngReader {
+    const std::string* bytes;
+    size_t offset;
+};
+
+cairo_status_t ReadPng(void* closure, unsigned char* data, unsigned int length) {
+    auto* r = static_cast<PngReader*>(closure);
+    if (r->offset + length > r->bytes->size()) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, r->bytes->data() + r->offset, length);
+    r->offset += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// PNG through cairo's own loader (libpng), which is quicker than stb's.
+cairo_surface_t* DecodePng(const std::string& bytes) {
+    PngReader reader{&bytes, 0};
+    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(&ReadPng, &reader);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    if (cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32) return s;
+    // Opaque or grey pictures: bring them to ARGB32 like every other picture.
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(argb);
+    cairo_set_source_surface(cr, s, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    return argb;
+}
+
+}  // namespace
+
 cairo_surface_t* DecodeImage(const std::string& bytes, uint32_t mask) {
     if (bytes.empty()) return nullptr;
+    static const char kPngSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+    if (mask == 0 && bytes.size() > 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0) {
+        if (cairo_surface_t* s = DecodePng(bytes)) return s;
+    }
     int w = 0, h = 0, channels = 0;
     unsigned char* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
                                                   static_cast<int>(bytes.size()), &w, &h, &channels, 4);
