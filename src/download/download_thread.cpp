@@ -23,7 +23,7 @@ int CDownloadThread::taskBusiness() {
                                                t->ContentLength, this);
     CV_LOG << "ret code:" << rc << ", taskid=" << t->TaskId.load() << ", taskdownloaded=" << t->DownloadedPos.load()
            << ", taskendpos=" << t->EndPos;
-    if (rc == 0 && t->DownloadedPos.load() == t->EndPos) {
+    if (rc == 0 && t->DownloadedPos.load() == t->EndPos && rangeEndWritten()) {
         t->TaskStatus.store(TaskComplete);
     } else {
         t->DownloadedPos.store(t->StartPos);

@@ -22,12 +22,20 @@ public:
     CPackageFile* packageFile() const { return file_.get(); }
     CLibcurlTool& curl() { return m_pCurl; }
 
+    // Whether the current request has written the last byte of its task's
+    // range. "DownloadedPos == EndPos" alone cannot tell a complete range from
+    // one whose last byte is still missing; this can. Used only by the thread
+    // that runs the request (libcurl calls back on it).
+    bool rangeEndWritten() const { return rangeEndWritten_; }
+    void setRangeEndWritten(bool v) { rangeEndWritten_ = v; }
+
 protected:
     int run() override { return taskBusiness(); }
 
 private:
     std::shared_ptr<CPackageFile> file_;
     CLibcurlTool m_pCurl;
+    bool rangeEndWritten_ = false;
 };
 
 class CDownloadThreadManager : public CThreadManager {

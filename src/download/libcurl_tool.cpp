@@ -123,6 +123,7 @@ int CLibcurlTool::httpDownloadContent(const std::string& url, int64_t from, int6
         return CURLE_FAILED_INIT;
     }
     curl_easy_reset(curl_);
+    if (thread != nullptr) thread->setRangeEndWritten(false);
     SlistPtr headers = appendHeader(nullptr, kBrowserUserAgent);
     curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers.get());
@@ -139,6 +140,8 @@ int CLibcurlTool::httpDownloadContent(const std::string& url, int64_t from, int6
     curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, kRangeStallSeconds);
     curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, kRangeConnectSeconds);
+    // Larger receive blocks: fewer callbacks and writes per range on a fast line.
+    curl_easy_setopt(curl_, CURLOPT_BUFFERSIZE, kRangeBufferSize);
     CURLcode rc = curl_easy_perform(curl_);
     if (rc != CURLE_OK) figureError(rc);
     return rc;
@@ -293,7 +296,10 @@ size_t CLibcurlTool::downloadFunc(char* data, size_t size, size_t count, void* u
     {
         std::lock_guard<std::mutex> hold(*thread->fileMutex());
         const int64_t d = task->DownloadedPos.load();
-        if (d + static_cast<int64_t>(n) > task->EndPos) {
+        if (thread->rangeEndWritten()) {
+            // The whole range is written: whatever else arrives overshoots it.
+            written = 0;
+        } else if (d + static_cast<int64_t>(n) > task->EndPos) {
             // The block reaches past the task's end: write only up to it. The
             // last task's EndPos is the file length, one past the last byte,
             // so nothing is ever written beyond the end of the file.
@@ -305,6 +311,7 @@ size_t CLibcurlTool::downloadFunc(char* data, size_t size, size_t count, void* u
             written = thread->packageFile()->writeAt(d, data, n);
             task->DownloadedPos.fetch_add(static_cast<int64_t>(written));
         }
+        if (d + static_cast<int64_t>(written) >= task->writeLimit()) thread->setRangeEndWritten(true);
     }
     if (written != n) {
         CV_LOG << " Thread: " << std::this_thread::get_id() << " Write Error. Task id：" << task->TaskId.load()

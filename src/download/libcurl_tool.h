@@ -68,6 +68,7 @@ public:
     // A ranged GET fails when no byte moves for this long.
     static constexpr long kRangeStallSeconds = 20;
     static constexpr long kRangeConnectSeconds = 3;
+    static constexpr long kRangeBufferSize = 256 * 1024;
     static constexpr const char* kLogUploadPath = "/v1/productLogUpload";
     static constexpr const char* kBrowserUserAgent =
         "User-Agent:Mozilla/5.0 (Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "

@@ -79,6 +79,33 @@ TEST_F(RangeWriteTest, ExactFinalBlockIsWrittenWhole) {
     EXPECT_EQ(FileText(), "abcd");
 }
 
+TEST_F(RangeWriteTest, OvershootInALaterBlockWritesNothing) {
+    // The range arrives whole, then the extra bytes come in a block of their
+    // own: they must not land on the range's last byte.
+    CTask task;
+    MakeTask(task, 0, 3, 10);
+    Give(task);
+    EXPECT_EQ(Feed("abcd"), 4u);
+    EXPECT_TRUE(thread_->rangeEndWritten());
+    EXPECT_EQ(Feed("XYZ"), 0u);
+    EXPECT_EQ(task.DownloadedPos.load(), 3);
+    EXPECT_EQ(FileText(), "abcd");
+}
+
+TEST_F(RangeWriteTest, RangeOneByteShortIsNotWrittenToTheEnd) {
+    // Bytes 0..2 of the range 0..3 bring DownloadedPos to EndPos while byte 3
+    // is still missing; only the next block completes the range.
+    CTask task;
+    MakeTask(task, 0, 3, 10);
+    Give(task);
+    EXPECT_EQ(Feed("abc"), 3u);
+    EXPECT_EQ(task.DownloadedPos.load(), task.EndPos);
+    EXPECT_FALSE(thread_->rangeEndWritten());
+    EXPECT_EQ(Feed("d"), 1u);
+    EXPECT_TRUE(thread_->rangeEndWritten());
+    EXPECT_EQ(FileText(), "abcd");
+}
+
 TEST_F(RangeWriteTest, LastTaskNeverWritesPastTheEndOfTheFile) {
     // The last task's EndPos is the file length (one past the last byte).
     CTask task;
@@ -90,6 +117,7 @@ TEST_F(RangeWriteTest, LastTaskNeverWritesPastTheEndOfTheFile) {
     CTask again;
     MakeTask(again, 4, 10, 10);
     Give(again);
+    thread_->setRangeEndWritten(false);  // a new request
     EXPECT_EQ(Feed("4567890123"), 6u);  // a whole-file answer is cut before byte 10
     EXPECT_EQ(again.DownloadedPos.load(), 10);
     const std::string text = FileText();
