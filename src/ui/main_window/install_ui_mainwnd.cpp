@@ -90,6 +90,13 @@ void InstallUIMainWnd::InitWindow() {
     sink = std::make_unique<WindowMessageSink>(GetHWND());
     CConfigure& cfg = Cfg();
 
+    if (m_PaintManager.GetRoot() == nullptr) {
+        // Without its form the window has nothing a person could click, not
+        // even a close button: end the run instead of waiting for ever.
+        CV_LOG << " the main window's form could not be loaded; closing the window";
+        PostMessage(WM_CLOSE, 0, 0);
+        return;
+    }
     animaCount = GetAnimaCount();
     m_PaintManager.SetDefaultDisabledColor(0xFFFFFFFF);
 
@@ -468,6 +475,8 @@ void InstallUIMainWnd::ShowResultPage() {
     if (mainTab != nullptr) mainTab->SelectItem(0);
     if (pageTab != nullptr) pageTab->SelectItem(1);
     pageState = 1;
+    const bool failed = installFailLayout != nullptr && installFailLayout->IsVisible();
+    CV_LOG << " show result page: " << (failed ? "install fail" : "install ok");
 }
 
 LRESULT InstallUIMainWnd::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM, bool& handled) {
