@@ -3,8 +3,10 @@
 // notification, and a modal box blocks its owner until it is closed and
 // returns its code.
 #include <glib.h>
+#include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -164,6 +166,29 @@ TEST_F(KitWindowTest, ModalBoxBlocksItsOwnerUntilClosed) {
         EXPECT_EQ(owner->clicks.front(), "license_checkbox");
     }
     owner->DestroyWindow();
+}
+
+TEST_F(KitWindowTest, ScreenShowsWhatTheKitPainted) {
+    auto wnd = OpenMain();
+    const cvkit::RECT w = wnd->GetWindowRect();
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), w.left, w.top, 650, 371);
+    ASSERT_NE(shot, nullptr);
+    auto pixel = [&](int x, int y) {
+        const guchar* p = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot) +
+                          x * gdk_pixbuf_get_n_channels(shot);
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    // The install button's fill (away from its text) is the theme colour #8372FF.
+    const cvkit::RECT btn = wnd->Find("install_btn")->GetPos();
+    const auto fill = pixel(btn.left + 8, (btn.top + btn.bottom) / 2);
+    EXPECT_NEAR(fill[0], 0x83, 6);
+    EXPECT_NEAR(fill[1], 0x72, 6);
+    EXPECT_NEAR(fill[2], 0xFF, 6);
+    // The line above the licence bar is the light grey #EEEEEE.
+    const auto line = pixel(300, wnd->Find("layout_bottom_set")->GetPos().top - 1);
+    EXPECT_NEAR(line[1], 0xEE, 6);
+    g_object_unref(shot);
+    wnd->DestroyWindow();
 }
 
 TEST_F(KitWindowTest, CaptionDragMovesTheWindow) {
