@@ -101,5 +101,21 @@ TEST_F(DebugSettingsTest, AutoRunStartsTheDownloaderAgainAfterTheInstall) {
     EXPECT_TRUE(restarted);
 }
 
+TEST_F(DebugSettingsTest, TestEnvSendsExceptionReportsToTheTestEndpoint) {
+    if (!InChild()) {
+        EXPECT_EQ(RunInChild("[Settings]\nTestEnv=1\n"), 0);
+        return;
+    }
+    PublishPackage("DemoSetup.exe", Signer::Trusted);
+    LoadProduct(PackageUrl("DemoSetup.exe"), std::string(32, 'f'));
+
+    EXPECT_EQ(RunWorker(), 0u);
+
+    EXPECT_TRUE(ExceptionReports().empty());
+    auto reports = services_->RequestsTo("/exception-test/api/exception/send");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0]["body"].asString().find("exception_code=MD5_Check_Fail_Cfg1&"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace cvtest

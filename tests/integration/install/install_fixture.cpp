@@ -118,9 +118,11 @@ void InstallFlowTest::SetUpTestSuite() {
     std::string labels;
     for (const char* key : {"ConfigQueryUrl", "ConfigQueryChinaUrl", "ConfigQueryTestUrl", "DataServiceUrl",
                             "DataServiceTestUrl", "KitServiceUrl", "KitServiceChinaUrl", "CollectorUrl",
-                            "CollectorTestUrl", "Ga4Url", "GaV1Url", "ExceptionUrl", "ExceptionTestUrl",
-                            "LogUploadUrl", "LegacyLogServiceUrl", "TicketServiceUrl"})
+                            "CollectorTestUrl", "Ga4Url", "GaV1Url", "ExceptionUrl", "LogUploadUrl",
+                            "LegacyLogServiceUrl", "TicketServiceUrl"})
         labels += Label(key, base);
+    // Its own prefix, so that a report sent to the test endpoint can be told apart.
+    labels += Label("ExceptionTestUrl", base + "/exception-test");
     labels += Label("Ga4MeasurementId", "G-TEST0001");
     labels += Label("Ga4MeasurementIdDept2", "G-TEST0002");
     labels += Label("Ga4MeasurementIdTest", "G-TESTTEST");
