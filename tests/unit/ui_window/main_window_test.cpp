@@ -19,7 +19,9 @@
 #include "platform/os/process_spawn.h"
 #include "platform/os/registry.h"
 #include "platform/os/special_folders.h"
+#include "maker_services.h"
 #include "ui/main_window/install_ui_mainwnd.h"
+#include "ui/main_window/start_target_main_exe.h"
 #include "ui_test_support.h"
 
 namespace fs = std::filesystem;
@@ -442,4 +444,101 @@ TEST_F(MainWindowTest, ALanguageFileWithoutItsPagesKeepsTheFormsTexts) {
     combo->SelectItem(4, false, true);
     EXPECT_EQ(CConfigure::GetInstance().getUiLanguage(), 4);
     EXPECT_EQ(Control<CControlUI>("install_btn")->GetText(), before);
+}
+
+// ------------------------------------------------------------ launch
+
+namespace {
+
+// The demo product in a sub-folder of the install folder; it notes each start
+// beside itself.
+std::string InstallDemoProduct(const std::string& folder) {
+    fs::create_directories(folder + "/bin");
+    const std::string exe = folder + "/bin/LumoraPixelle.exe";
+    fs::copy_file(cvtest::BinaryDir() + "/bin/demo-product", exe, fs::copy_options::overwrite_existing);
+    return exe;
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, StartFindsTheProductInASubFolderAndStartsItInItsFolder) {
+    product["admin_flag"] = "1";
+    uitest::LoadProduct(product);
+    const std::string folder = Folder("launch/Lumora Pixelle");
+    const std::string exe = InstallDemoProduct(folder);
+    InstallUIMainWnd& w = Open();
+    SetEdit(folder + "  ");  // typed with trailing blanks
+    ASSERT_EQ(w.BeginInstallTask(), 0);
+    std::string subExe;
+    int32_t subId = -1;
+    EXPECT_EQ(w.GetMainExePath(subExe, subId), exe);
+    EXPECT_EQ(subId, 0);
+
+    w.RunStartApp();
+    EXPECT_TRUE(w.AppLaunched());
+    EXPECT_TRUE(uitest::PumpUntil([&] { return fs::exists(exe + ".started"); }, 10000));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(uitest::PumpUntil([&] { return !IsWindow(w.GetHWND()); }, 5000)) << "the window closes after the start";
+}
+
+TEST_F(MainWindowTest, AMissingProductShowsTheShortcutBox) {
+    for (const char* admin : {"0", "1"}) {
+        product["admin_flag"] = admin;
+        uitest::LoadProduct(product);
+        InstallUIMainWnd& w = Open();
+        SetEdit(Folder(std::string("empty-install-") + admin));
+        ASSERT_EQ(w.BeginInstallTask(), 0);
+        w.RunStartApp();
+        EXPECT_EQ(boxes, std::vector<int>({12})) << "admin_flag " << admin;
+        boxes.clear();
+        CloseWindow();
+    }
+}
+
+TEST_F(MainWindowTest, DirectStartPassesTheSubProgramSwitchAsArguments) {
+    const std::string folder = Folder("direct");
+    const std::string exe = InstallDemoProduct(folder);
+    EXPECT_EQ(FuntionImpl::StartTargetMainExe("\"" + exe + "\"", 1, " /startSubProgramPID 77"), 0);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return fs::exists(exe + ".started"); }, 10000));
+    std::ifstream in(exe + ".started");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_NE(line.find("[/startSubProgramPID] [77]"), std::string::npos) << line;
+    EXPECT_EQ(FuntionImpl::StartTargetMainExe("\"" + folder + "/missing.exe\"", 1, ""), -1);
+    EXPECT_EQ(FuntionImpl::StartTargetMainExe("\"" + folder + "/missing.exe\"", 0, ""), -1);
+}
+
+// ------------------------------------------------------------ carousel
+
+TEST_F(MainWindowTest, CarouselSlidesToTheNextPageAndMovesTheDot) {
+    InstallUIMainWnd& w = Open();
+    SetEdit(Folder("carousel"));
+    ASSERT_EQ(w.BeginInstallTask(), 0);
+    CAnimaEx* carousel = w.Animation();
+    ASSERT_NE(carousel, nullptr);
+    EXPECT_EQ(carousel->PageCount(), 4);  // the skin holds pictures 1 to 4
+    ASSERT_EQ(carousel->Entries().size(), 4u);
+    EXPECT_FALSE(carousel->Entries()[0].text.empty());
+    auto* banner = Control<CContainerUI>("hor_banner");
+    auto* dots = Control<CContainerUI>("hor_option");
+    EXPECT_EQ(banner->GetCount(), 1);
+    EXPECT_EQ(dots->GetCount(), 4);  // the fifth dot has no picture
+
+    carousel->Next();
+    EXPECT_TRUE(carousel->IsBusy());
+    EXPECT_EQ(banner->GetCount(), 2);
+    EXPECT_FALSE(dots->IsEnabled() && dots->GetItemAt(0)->IsEnabled());
+    EXPECT_TRUE(uitest::PumpUntil([&] { return !carousel->IsBusy(); }, 5000));
+    EXPECT_EQ(carousel->CurrentIndex(), 1);
+    EXPECT_EQ(banner->GetCount(), 1);
+    EXPECT_TRUE(dynamic_cast<COptionUI*>(dots->GetItemAt(1))->IsSelected());
+    EXPECT_FALSE(dynamic_cast<COptionUI*>(dots->GetItemAt(0))->IsSelected());
+    EXPECT_TRUE(dots->GetItemAt(1)->IsEnabled());
+
+    // From the last page the next one is the first again.
+    carousel->SwitchTo(3);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !carousel->IsBusy(); }, 5000));
+    carousel->Next();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !carousel->IsBusy(); }, 5000));
+    EXPECT_EQ(carousel->CurrentIndex(), 0);
 }
