@@ -115,6 +115,18 @@ bool ForEachPair(const std::string& text, ImageSpec& spec) {
 void DrawSlice(cairo_t* cr, cairo_surface_t* image, double sx, double sy, double sw, double sh, double dx, double dy,
                double dw, double dh, double alpha) {
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+    if (dw == sw && dh == sh) {
+        // One to one: a plain copy of the part, the quickest path through pixman.
+        cairo_save(cr);
+        cairo_rectangle(cr, dx, dy, dw, dh);
+        cairo_clip(cr);
+        cairo_set_source_surface(cr, image, dx - sx, dy - sy);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        if (alpha >= 1.0) cairo_paint(cr);
+        else cairo_paint_with_alpha(cr, alpha);
+        cairo_restore(cr);
+        return;
+    }
     cairo_surface_t* part = cairo_surface_create_for_rectangle(image, sx, sy, sw, sh);
     cairo_save(cr);
     cairo_rectangle(cr, dx, dy, dw, dh);
