@@ -27,7 +27,6 @@ std::string GetNetFrameworkVersion() {
     if (!cvos::RegistryReadString(cvos::RegistryHive::LocalMachine,
                                   "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Client", "Version", version))
         return {};
-    if (version.size() > 259) return {};  // does not fit the 260-character buffer
     return version;
 }
 

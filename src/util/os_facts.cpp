@@ -29,7 +29,6 @@ std::string CurrentBuildText() {
 bool IsWindows11() {
     std::string build = CurrentBuildText();
     if (build.empty()) return false;
-    if (build.size() > 259) build.resize(259);  // the 260-character buffer
     return ParseInt32(build) > 21999;
 }
 
