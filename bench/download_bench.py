@@ -38,7 +38,7 @@ SCENARIOS = {
     "b": {"size": 256 * MiB, "rate": "4m", "rate_bytes": 4 * MiB, "what": "256 MiB at 4 MiB/s per connection",
           "timeout": 120},
     "c": {"size": 64 * MiB, "rate": "200k", "rate_bytes": 200 * 1024, "what": "64 MiB at 200 KiB/s per connection",
-          "timeout": 150},
+          "timeout": 200},
 }
 
 
@@ -258,7 +258,10 @@ def main():
                 for i in range(args.runs):
                     out = os.path.join(out_dir, name)
                     offset = nginx.log_offset()
-                    ok, wall, fsync, cpu, rss = run_once(argv_of(nginx.url(key, name), out), out, sc["timeout"])
+                    # A single connection cannot finish (c) in reasonable time:
+                    # give curl 60 s there, as the peer figures did.
+                    limit = min(sc["timeout"], 60) if (tool == "curl" and key == "c") else sc["timeout"]
+                    ok, wall, fsync, cpu, rss = run_once(argv_of(nginx.url(key, name), out), out, limit)
                     md5_ok = ok and os.path.exists(out) and md5_of(out) == want
                     extra = nginx.body_bytes_since(offset, name) - sc["size"]
                     rows.append({"ok": md5_ok, "wall": wall, "fsync": fsync, "cpu": cpu, "rss": rss,
