@@ -7,7 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "config/configure.h"
+#include "telemetry/single_user_log.h"
 #include "maker_services.h"
 #include "platform/host/host.h"
 #include "platform/kit/kit.h"
@@ -24,6 +27,16 @@ namespace uitest {
 namespace {
 std::string g_work;
 int g_registryCount = 0;
+
+// The window queues telemetry; like the program at its end, let the sender
+// empty its queues before the process ends.
+class TelemetryDrain : public ::testing::Environment {
+public:
+    void TearDown() override {
+        if (!g_work.empty()) CSingleUserLog::GetInstance().WaitThreadForExit();
+    }
+};
+[[maybe_unused]] ::testing::Environment* const g_drain = ::testing::AddGlobalTestEnvironment(new TelemetryDrain);
 }  // namespace
 
 const std::string& WorkDir() { return g_work; }
@@ -31,6 +44,7 @@ const std::string& WorkDir() { return g_work; }
 void InitOnce() {
     if (!g_work.empty()) return;
     g_work = cvtest::MakeTempDir("cv_ui_window");
+    std::atexit([] { cvtest::RemoveTree(g_work); });
     fs::create_directories(g_work + "/home");
     fs::create_directories(g_work + "/tmp");
     setenv("HOME", (g_work + "/home").c_str(), 1);
