@@ -1,6 +1,7 @@
 #include "telemetry/user_log_engine.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 
@@ -11,15 +12,49 @@
 #include "util/logging.h"
 #include "web_log.h"
 
+namespace {
+
+// A queue guard: an exclusive lock whose acquire waits at most a given time,
+// like the signalled event that stands behind each queue ("UserLogGA4Mutex",
+// "UserLogFunnelMutex"): acquire = wait for it to be free and take it.
+class QueueGuard {
+public:
+    bool try_lock_for(std::chrono::milliseconds timeout) {
+        std::unique_lock<std::mutex> l(lock_);
+        if (!freed_.wait_for(l, timeout, [this] { return !held_; })) return false;
+        held_ = true;
+        return true;
+    }
+    void lock() {
+        std::unique_lock<std::mutex> l(lock_);
+        freed_.wait(l, [this] { return !held_; });
+        held_ = true;
+    }
+    void unlock() {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            held_ = false;
+        }
+        freed_.notify_one();
+    }
+
+private:
+    std::mutex lock_;  // guards held_
+    std::condition_variable freed_;
+    bool held_ = false;
+};
+
+}  // namespace
+
 struct UserLogEngine::State {
     Options options;
 
     mutable std::mutex infoLock;  // guards info
     ReportInfo info;
 
-    std::timed_mutex ga4Guard;     // "UserLogGA4Mutex": guards ga4Queue
+    QueueGuard ga4Guard;     // "UserLogGA4Mutex": guards ga4Queue
     std::deque<UserLogItem> ga4Queue;
-    std::timed_mutex funnelGuard;  // "UserLogFunnelMutex": guards funnelQueue
+    QueueGuard funnelGuard;  // "UserLogFunnelMutex": guards funnelQueue
     std::deque<UserLogItem> funnelQueue;
     // Emptiness seen without the guards (the thread's sleep/exit decision).
     std::atomic<size_t> ga4Count{0};
@@ -75,7 +110,7 @@ struct UserLogEngine::State {
         return sender != nullptr;
     }
 
-    bool enqueue(std::timed_mutex& guard, std::deque<UserLogItem>& queue, std::atomic<size_t>& count,
+    bool enqueue(QueueGuard& guard, std::deque<UserLogItem>& queue, std::atomic<size_t>& count,
                  UserLogItem item) {
         if (!guard.try_lock_for(options.guardTimeout)) return false;  // dropped
         queue.push_back(std::move(item));
@@ -86,7 +121,7 @@ struct UserLogEngine::State {
 
     // One item of one queue: take it, send it, put it back when it failed.
     template <typename Send>
-    void serveOne(std::timed_mutex& guard, std::deque<UserLogItem>& queue, std::atomic<size_t>& count, Send send,
+    void serveOne(QueueGuard& guard, std::deque<UserLogItem>& queue, std::atomic<size_t>& count, Send send,
                   const char* failLine) {
         if (count == 0) return;
         if (!guard.try_lock_for(options.guardTimeout)) return;
@@ -219,6 +254,6 @@ ReportInfo UserLogEngine::Info() const { return state_->infoCopy(); }
 std::string UserLogEngine::GalogPath() const { return state_->galogPath(); }
 
 void UserLogEngine::HoldGa4GuardFor(std::chrono::milliseconds d) {
-    std::lock_guard<std::timed_mutex> g(state_->ga4Guard);
+    std::lock_guard<QueueGuard> g(state_->ga4Guard);
     std::this_thread::sleep_for(d);
 }
