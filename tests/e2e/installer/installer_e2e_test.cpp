@@ -159,7 +159,7 @@ struct Point {
 Point Centre(const cvkit::RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
 struct Positions {
-    Point licence, settings, combo, install, startApp, folderEdit;
+    Point licence, settings, combo, install, startApp, folderEdit, retry, boxYes;
     Point germanItem;
 };
 
@@ -186,8 +186,23 @@ bool MeasurePositions(const std::string& installer, Positions& out) {
     dynamic_cast<cvkit::CTabLayoutUI*>(pm.FindControl("page_layout"))->SelectItem(1);
     pm.UpdateLayout();
     out.startApp = Centre(pos("start_app"));
+    pm.FindControl("layout_install_ok")->SetVisible(false);
+    pm.FindControl("layout_install_fail")->SetVisible(true);
+    pm.UpdateLayout();
+    out.retry = Centre(pos("retry_btn"));
     form->DestroyWindow();
     delete form;
+
+    struct BoxLayout : cvkit::WindowImplBase {
+        std::string GetSkinFile() override { return "MessageBox.xml"; }
+        std::string GetWindowClassName() const override { return "CV_E2E_BOX"; }
+    };
+    auto* box = new BoxLayout;
+    box->Create(nullptr, "box", 0, 0, 0, 0, 448, 184);
+    box->GetPaintManager()->UpdateLayout();
+    out.boxYes = Centre(box->GetPaintManager()->FindControl("btn_yes")->GetPos());
+    box->DestroyWindow();
+    delete box;
     return out.install.y > 0 && out.startApp.y > 0;
 }
 
@@ -214,9 +229,13 @@ std::string UrlDecode(const std::string& s) {
     return out;
 }
 
-}  // namespace
-
-TEST(InstallerByClicks, APersonInstallsAndStartsTheDemoProduct) {
+// One install by clicks. With failFirst the package host refuses the first
+// download: the person answers the failure box, sees the failure page and
+// clicks "try again", which then installs.
+void InstallByClicks(bool failFirst) {
+    for (const char* tool : {"Xvfb", "xdotool"})
+        if (RunOut({"sh", "-c", std::string("command -v ") + tool}, {"PATH=/usr/local/bin:/usr/bin:/bin"}).empty())
+            GTEST_SKIP() << tool << " is not installed";
     const std::string dir = cvtest::MakeTempDir("cv_e2e");
     const std::string home = dir + "/home", programs = dir + "/programs", tmp = dir + "/tmp";
     for (const auto& d : {home, programs, tmp}) fs::create_directories(d);
@@ -362,10 +381,39 @@ TEST(InstallerByClicks, APersonInstallsAndStartsTheDemoProduct) {
     std::this_thread::sleep_for(300ms);
     shoot("front_page_german.png");
 
+    if (failFirst) {
+        Json::Value fault;
+        fault["path"] = "/packages/LumoraPixelle_setup.exe";
+        fault["status"] = 404;
+        services.SetFault(fault);
+    }
     click(at.install);
     EXPECT_TRUE(WaitFor([&] { return height() == 360; }, 10s)) << "running page: height " << height();
     std::this_thread::sleep_for(300ms);
     shoot("running_page.png");
+    if (failFirst) {
+        std::string box;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                box = RunOut({"xdotool", "search", "--name", "^MSGUIDemo$"}, env);
+                return !box.empty();
+            },
+            240s))
+            << "no failure box\n" << logText();
+        box = box.substr(0, box.find('\n'));
+        std::this_thread::sleep_for(500ms);
+        if (screens != nullptr) RunOut({"import", "-window", box, std::string(screens) + "/message_box_url_fail.png"}, env);
+        xdo({"mousemove", "--window", box, std::to_string(at.boxYes.x), std::to_string(at.boxYes.y)});
+        std::this_thread::sleep_for(150ms);
+        xdo({"click", "1"});
+        ASSERT_TRUE(WaitFor([&] { return logged(" show result page: install fail"); }, 20s)) << logText();
+        EXPECT_TRUE(logged(" ShowMsgBox: 8") || logged(" ShowMsgBox: 10") || logged(" ShowMsgBox: 9"));
+        std::this_thread::sleep_for(500ms);
+        shoot("result_failure.png");
+        services.ClearFault("/packages/LumoraPixelle_setup.exe");
+        click(at.retry);
+        EXPECT_TRUE(WaitFor([&] { return logged(" User click try again button to retry"); }, 5s));
+    }
     ASSERT_TRUE(WaitFor([&] { return logged(" show result page: install ok") || finished(); }, 180s))
         << logText();
     std::this_thread::sleep_for(500ms);
@@ -415,5 +463,11 @@ TEST(InstallerByClicks, APersonInstallsAndStartsTheDemoProduct) {
         const std::string name = e.path().filename().string();
         EXPECT_EQ(name.find("LumoraPixelle_setup"), std::string::npos) << e.path();
     }
-    if (!HasFailure()) cvtest::RemoveTree(dir);
+    if (!::testing::Test::HasFailure()) cvtest::RemoveTree(dir);
 }
+
+}  // namespace
+
+TEST(InstallerByClicks, APersonInstallsAndStartsTheDemoProduct) { InstallByClicks(false); }
+
+TEST(InstallerByClicks, AFailedDownloadIsAnsweredAndTriedAgain) { InstallByClicks(true); }
