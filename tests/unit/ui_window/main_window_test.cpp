@@ -542,3 +542,33 @@ TEST_F(MainWindowTest, CarouselSlidesToTheNextPageAndMovesTheDot) {
     ASSERT_TRUE(uitest::PumpUntil([&] { return !carousel->IsBusy(); }, 5000));
     EXPECT_EQ(carousel->CurrentIndex(), 0);
 }
+
+TEST_F(MainWindowTest, ClosingWhileInstallingAsksAndOnlyNoCloses) {
+    InstallUIMainWnd& w = Open();
+    SetEdit(Folder("exit"));
+    ASSERT_EQ(w.BeginInstallTask(), 0);
+    answer = 1;  // "continue"
+    w.OnExit();
+    uitest::Pump(50);
+    EXPECT_EQ(boxes, std::vector<int>({2}));
+    EXPECT_TRUE(IsWindow(w.GetHWND()));
+    answer = 2;
+    w.OnExit();
+    EXPECT_TRUE(uitest::PumpUntil([&] { return !IsWindow(w.GetHWND()); }, 5000));
+    EXPECT_EQ(boxes, std::vector<int>({2, 2}));
+}
+
+TEST_F(MainWindowTest, TheWorkersLateFolderCheckSetsTheState) {
+    InstallUIMainWnd& w = Open();
+    CConfigure& cfg = CConfigure::GetInstance();
+    SetEdit(Folder("late-check"));
+    cfg.setInstallPathState(0);
+    Send(cvmsg::WM_CHECK_INSTALL_PATH);
+    EXPECT_EQ(cfg.getInstallPathState(), 1);
+    EXPECT_EQ(w.InstallPath(), Folder("late-check"));
+    SetEdit("relative");
+    cfg.setInstallPathState(0);
+    Send(cvmsg::WM_CHECK_INSTALL_PATH);
+    EXPECT_EQ(cfg.getInstallPathState(), 2);
+    EXPECT_EQ(boxes, std::vector<int>({4}));
+}
