@@ -1,6 +1,7 @@
 // WebLog: the analytics reports. SoftDataReport (collector payload), the GA4
 // hit and the GA version 1 hit.
 #include <json/json.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -33,7 +34,11 @@ std::string WebLog::ReadProxyWord(const std::string& path) {
 }
 
 bool WebLog::testFileExists() const {
-    std::ifstream in(workingFolder_ + "/test");
+    // A folder named "test" does not count: only a file that opens for reading.
+    std::string path = workingFolder_ + "/test";
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    std::ifstream in(path);
     return static_cast<bool>(in);
 }
 

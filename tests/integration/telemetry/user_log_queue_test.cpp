@@ -5,6 +5,9 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "machine_identity.h"
 #include "telemetry/user_log_engine.h"
 #include "telemetry_fixture.h"
@@ -148,6 +151,11 @@ TEST_F(UserLogQueues, FunnelPayloadReachesTheCollectorWithOneSessionPerProcess) 
 
 TEST_F(UserLogQueues, TestFileSwitchesTheCollectorAtTheNextEvent) {
     UserLogEngine& e = Start();
+    mkdir((dir_ + "/test").c_str(), 0755);  // a folder of that name does not count
+    e.AddUserLog_funnel("C", "folder", "", "", false, false);
+    ASSERT_EQ(WaitForRequests(*svc_, "/collect", 1).size(), 1u);
+    rmdir((dir_ + "/test").c_str());
+    svc_->Reset();
     std::ofstream(dir_ + "/test") << "";
     e.AddUserLog_funnel("C", "first", "", "", false, false);
     ASSERT_EQ(WaitForRequests(*svc_, "/collector", 1).size(), 1u);
