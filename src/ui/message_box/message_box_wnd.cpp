@@ -47,6 +47,13 @@ void MessageBoxWnd::ClickYes() {
 
 void MessageBoxWnd::InitWindow() {
     CV_LOG << " Error Msg Box Tip: " << msgType;
+    if (m_PaintManager.GetRoot() == nullptr) {
+        // Without its form the box has no button to answer with: it closes
+        // at once and counts as "no".
+        CV_LOG << " the message box's form could not be loaded; the box closes with 2";
+        Close(2);
+        return;
+    }
     closeButton = m_PaintManager.FindControl("closebtn");
     minButton = m_PaintManager.FindControl("minbtn");
     yesButton = m_PaintManager.FindControl("btn_yes");

@@ -161,3 +161,9 @@ TEST_F(MessageBoxTest, ALanguageFileWithoutMessagesGivesEmptyTexts) {
     EXPECT_EQ(seen.yes, "");
     EXPECT_EQ(seen.question, "");
 }
+
+TEST_F(MessageBoxTest, ABoxWithoutItsFormClosesAsNo) {
+    uitest::UseSkin({{"MessageBox.xml", "<remove>"}});
+    auto* box = new MessageBoxWnd(14, 0);
+    EXPECT_EQ(box->RunModal(nullptr), 2);
+}
