@@ -6,7 +6,8 @@ can carry its own) or by the service state "package_faults", a JSON object that
 maps a file name to the same parameters (for URLs a test cannot change).
 
 Parameters (all optional):
-  rate=B          serve at most B bytes per second on this connection
+  rate=B          serve at most B bytes per second on this connection (over
+                  all its keep-alive requests)
   stall_after=N   send N bytes of a body, then send nothing more (the
                   connection stays open for stall_seconds, default 120)
   status=N        answer every ranged GET with status N (the size probe, a
@@ -66,12 +67,24 @@ def _parse_range(header, size):
 
 
 class _Pacer:
-    """Keeps one connection at or under a byte rate."""
+    """Keeps one connection at or under a byte rate, across all the requests
+    it carries (keep-alive). Idle time between requests earns at most
+    BURST_SECONDS of credit, so a new request does not start with a burst."""
+
+    BURST_SECONDS = 0.05
 
     def __init__(self, rate):
         self.rate = rate
         self.began = time.monotonic()
         self.sent = 0
+
+    @staticmethod
+    def of(req, rate):
+        pacer = getattr(req.handler, "_cv_pacer", None)
+        if pacer is None or pacer.rate != rate:
+            pacer = _Pacer(rate)
+            req.handler._cv_pacer = pacer
+        return pacer
 
     def chunk_size(self):
         if self.rate <= 0:
@@ -82,8 +95,13 @@ class _Pacer:
         self.sent += n
         if self.rate <= 0:
             return
+        now = time.monotonic()
         due = self.began + self.sent / self.rate
-        delay = due - time.monotonic()
+        if due < now - self.BURST_SECONDS:
+            # The connection was idle: forget the credit beyond the burst.
+            self.began = now - self.BURST_SECONDS - (self.sent - n) / self.rate
+            due = self.began + self.sent / self.rate
+        delay = due - now
         if delay > 0:
             time.sleep(delay)
 
@@ -92,7 +110,7 @@ def _send_body(req, name, path, start, length, fault):
     rate = int(fault.get("rate", 0) or 0)
     stall_after = fault.get("stall_after")
     stall_after = int(stall_after) if stall_after not in (None, "") else None
-    pacer = _Pacer(rate)
+    pacer = _Pacer.of(req, rate)
     remaining = length
     sent = 0
     with open(path, "rb") as f:
