@@ -66,7 +66,7 @@ bool Pump(const std::function<bool()>& done, int timeoutMs) {
 // move to where it already is would wait for a motion that never comes.
 void XClick(cvkit::POINT pt) {
     const std::string cmd =
-        "xdotool mousemove 0 0 mousemove --sync " + std::to_string(pt.x) + " " + std::to_string(pt.y) + " click 1";
+        "timeout 20 xdotool mousemove 0 0 mousemove --sync " + std::to_string(pt.x) + " " + std::to_string(pt.y) + " click 1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 }
 
@@ -198,7 +198,7 @@ TEST_F(KitWindowTest, CaptionDragMovesTheWindow) {
     const cvkit::POINT from{before.left + 300, before.top + 30};
     const cvkit::POINT to{from.x + 120, from.y + 90};
     std::thread dragger([from, to] {
-        const std::string cmd = "xdotool mousemove 0 0 mousemove --sync " + std::to_string(from.x) + " " +
+        const std::string cmd = "timeout 20 xdotool mousemove 0 0 mousemove --sync " + std::to_string(from.x) + " " +
                                 std::to_string(from.y) + " mousedown 1 sleep 0.2 mousemove --sync " +
                                 std::to_string(to.x - 60) + " " + std::to_string(to.y - 45) + " sleep 0.1 mousemove --sync " +
                                 std::to_string(to.x) + " " + std::to_string(to.y) + " sleep 0.2 mouseup 1";
@@ -219,13 +219,23 @@ TEST_F(KitWindowTest, CaptionDragMovesTheWindow) {
 
 TEST_F(KitWindowTest, FolderChooserOpensAndEscapeCancels) {
     auto wnd = OpenMain();
-    std::thread closer([] {
-        // Wait for the chooser, give it the keyboard and press Escape.
-        const char* cmd = "xdotool search --sync --name '^Choose the install folder$' windowfocus --sync key Escape";
-        ASSERT_EQ(std::system(cmd), 0);
+    std::atomic<bool> returned{false};
+    std::atomic<int> attempts{0};
+    std::thread closer([&] {
+        // Wait for the chooser, give it the keyboard and press Escape; again
+        // until the dialog has answered, so that a lost key cannot hang the test.
+        const char* cmd =
+            "timeout 10 xdotool search --sync --name '^Choose the install folder$' windowfocus --sync key Escape";
+        while (!returned && attempts < 10) {
+            ++attempts;
+            if (std::system(cmd) != 0) g_usleep(200000);
+            for (int i = 0; i < 20 && !returned; ++i) g_usleep(50000);
+        }
     });
     const std::string chosen = cvkit::BrowseForFolder(*wnd, "Choose the install folder", "/tmp");
+    returned = true;
     closer.join();
+    EXPECT_LT(attempts.load(), 10);
     EXPECT_EQ(chosen, "");
     wnd->DestroyWindow();
 }
