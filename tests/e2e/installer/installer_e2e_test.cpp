@@ -261,7 +261,10 @@ void InstallByClicks(bool failFirst) {
     Json::Value product;
     product["Software_name"] = "Lumora Pixelle";
     product["Software_version"] = "1.0.0.0";
-    product["Process_name"] = "LumoraPixelle.exe";
+    // The product's process name is this run's own, so that runs side by side
+    // (and other tests' demo products) never look like a running product.
+    const std::string processName = "LumoraE2e" + std::to_string(getpid()) + (failFirst ? "f" : "s") + ".exe";
+    product["Process_name"] = processName;
     product["Download_url"] = url;
     product["Md5"] = FuntionImpl::Md5ToHex(packageBytes);
     product["Filesize"] = std::to_string(packageBytes.size());
@@ -271,7 +274,7 @@ void InstallByClicks(bool failFirst) {
     std::map<std::string, std::string> productValues = {
         {"Downloader_id", "4901"}, {"Software_id", "0"}, {"Site_id", "61"}, {"Language_id", "1033"},
         {"Software_name", "Lumora Pixelle"}, {"Software_version", "1.0.0.0"},
-        {"Process_name", "LumoraPixelle.exe"}, {"Download_url", url}, {"Gif_duration", "0"},
+        {"Process_name", processName}, {"Download_url", url}, {"Gif_duration", "0"},
         {"NeedStart_flag", "0"}, {"admin_flag", "1"}, {"InstallTimeout", "120"}, {"Department", "0"},
         {"ChooseLicense", "0"}, {"Language_str", ""}, {"FinishJumpUrl", ""},
         {"PrivacyUrl", base + "/privacy"}, {"LicenseUrl", base + "/license"}};
@@ -300,7 +303,7 @@ void InstallByClicks(bool failFirst) {
     const std::vector<std::string> env = {
         "HOME=" + home, "PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8", "TMPDIR=" + tmp + "/",
         "DISPLAY=" + x.Display(), "GDK_GL=disable", "GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1",
-        "CV_KIT_HOST=gtk"};
+        "CV_KIT_HOST=gtk", "CV_DEMO_PRODUCT_NAME=" + processName};
     Child run = Spawn({installer}, env, false, dir + "/installer.stderr");
     ASSERT_GT(run.pid, 0);
     int status = 0;
@@ -423,7 +426,7 @@ void InstallByClicks(bool failFirst) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
     // The product is installed where the window said and was started.
-    const std::string installed = folder + "/LumoraPixelle.exe";
+    const std::string installed = folder + "/" + processName;
     EXPECT_TRUE(fs::exists(installed)) << logText();
     EXPECT_TRUE(WaitFor([&] { return fs::exists(installed + ".started"); }, 10s));
 

@@ -271,7 +271,7 @@ TEST_F(MainWindowTest, LicenceRefusalStopsTheInstallAndConsentTicksTheBox) {
 
 TEST_F(MainWindowTest, ARunningProductStopsTheInstall) {
     // A real process whose executable has the product's process name.
-    const std::string exe = Folder("LumoraPixelle.exe");
+    const std::string exe = Folder(CConfigure::GetInstance().getProcessName());
     fs::copy_file("/bin/sleep", exe, fs::copy_options::overwrite_existing);
     cvos::ChildProcess product;
     ASSERT_TRUE(product.StartArgs(exe, {"30"}));
@@ -288,7 +288,10 @@ TEST_F(MainWindowTest, ARunningProductStopsTheInstall) {
 }
 
 TEST_F(MainWindowTest, ProcessNamesCompareWithLetterCase) {
-    const std::string exe = Folder("lumorapixelle.exe");
+    std::string lower = CConfigure::GetInstance().getProcessName();
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    ASSERT_NE(lower, CConfigure::GetInstance().getProcessName());
+    const std::string exe = Folder(lower);
     fs::copy_file("/bin/sleep", exe, fs::copy_options::overwrite_existing);
     cvos::ChildProcess other;
     ASSERT_TRUE(other.StartArgs(exe, {"30"}));
@@ -454,7 +457,7 @@ namespace {
 // beside itself.
 std::string InstallDemoProduct(const std::string& folder) {
     fs::create_directories(folder + "/bin");
-    const std::string exe = folder + "/bin/LumoraPixelle.exe";
+    const std::string exe = folder + "/bin/" + CConfigure::GetInstance().getProcessName();
     fs::copy_file(cvtest::BinaryDir() + "/bin/demo-product", exe, fs::copy_options::overwrite_existing);
     return exe;
 }

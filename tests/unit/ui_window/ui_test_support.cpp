@@ -2,6 +2,7 @@
 
 #include <glib.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -91,7 +92,9 @@ std::string ProductXml(const std::map<std::string, std::string>& values) {
     std::map<std::string, std::string> v = {
         {"Downloader_id", "490"},   {"Site_id", "61"},
         {"Language_id", "1033"},    {"Software_name", "Lumora Pixelle"},
-        {"Software_version", "1.0.0.0"}, {"Process_name", "LumoraPixelle.exe"},
+        // A process name of this test process alone: tests running side by
+        // side start "products" of their own and must not see each other's.
+        {"Software_version", "1.0.0.0"}, {"Process_name", "LumoraUiTest" + std::to_string(getpid()) + ".exe"},
         {"Download_url", "http://127.0.0.1:1/lumora/LumoraPixelle_setup.exe"},
         {"Gif_duration", "0"},      {"NeedStart_flag", "0"},
         {"admin_flag", "1"},        {"Department", "0"},
