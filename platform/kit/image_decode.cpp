@@ -46,13 +46,39 @@ cairo_surface_t* DecodePng(const std::string& bytes) {
     return argb;
 }
 
+// A picture without any transparent pixel becomes RGB24, which cairo copies
+// instead of blending.
+cairo_surface_t* OpaqueToRgb24(cairo_surface_t* s) {
+    if (s == nullptr || cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32) return s;
+    cairo_surface_flush(s);
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+        for (int x = 0; x < w; ++x) {
+            if ((row[x] >> 24) != 0xFF) return s;
+        }
+    }
+    cairo_surface_t* rgb = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    if (cairo_surface_status(rgb) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_stride(rgb) != stride) {
+        cairo_surface_destroy(rgb);
+        return s;
+    }
+    cairo_surface_flush(rgb);
+    std::memcpy(cairo_image_surface_get_data(rgb), data, static_cast<size_t>(stride) * h);
+    cairo_surface_mark_dirty(rgb);
+    cairo_surface_destroy(s);
+    return rgb;
+}
+
 }  // namespace
 
 cairo_surface_t* DecodeImage(const std::string& bytes, uint32_t mask) {
     if (bytes.empty()) return nullptr;
     static const char kPngSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
     if (mask == 0 && bytes.size() > 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0) {
-        if (cairo_surface_t* s = DecodePng(bytes)) return s;
+        if (cairo_surface_t* s = DecodePng(bytes)) return OpaqueToRgb24(s);
     }
     int w = 0, h = 0, channels = 0;
     unsigned char* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
@@ -83,7 +109,7 @@ cairo_surface_t* DecodeImage(const std::string& bytes, uint32_t mask) {
     }
     cairo_surface_mark_dirty(surface);
     stbi_image_free(pixels);
-    return surface;
+    return OpaqueToRgb24(surface);
 }
 
 }  // namespace cvkit

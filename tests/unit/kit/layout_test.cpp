@@ -268,8 +268,10 @@ TEST_F(LayoutTest, BitmapMaskColourIsTransparent) {
                                             y * cairo_image_surface_get_stride(info->surface) + x * 4) >> 24;
     };
     EXPECT_EQ(alpha(masked, 0, 0), 0u);
-    EXPECT_EQ(alpha(plain, 0, 0), 255u);
     EXPECT_EQ(alpha(masked, 4, 25), 255u);  // the thumb
+    // Without the mask nothing is transparent: an opaque picture.
+    EXPECT_EQ(cairo_image_surface_get_format(plain->surface), CAIRO_FORMAT_RGB24);
+    EXPECT_EQ(cairo_image_surface_get_format(masked->surface), CAIRO_FORMAT_ARGB32);
 }
 
 }  // namespace
