@@ -3,17 +3,32 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <regex>
+#include <cctype>
 
 #include "machine_identity.h"
 #include "maker_services.h"
 #include "web_log.h"
 
+namespace {
+// 12 upper-case hex digits, 4 lower-case, 16 upper-case.
+bool GuidShape(const std::string& s) {
+    if (s.size() != 32) return false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        bool lower = i >= 12 && i < 16;
+        bool ok = std::isdigit(static_cast<unsigned char>(c)) ||
+                  (lower ? (c >= 'a' && c <= 'f') : (c >= 'A' && c <= 'F'));
+        if (!ok) return false;
+    }
+    return true;
+}
+}  // namespace
+
 TEST(SessionGuid, Is32HexDigitsWithData3InLowerCase) {
-    std::regex shape("[0-9A-F]{12}[0-9a-f]{4}[0-9A-F]{16}");
     std::string a = weblog::NewSessionGuid();
     std::string b = weblog::NewSessionGuid();
-    EXPECT_TRUE(std::regex_match(a, shape)) << a;
+    EXPECT_TRUE(GuidShape(a)) << a;
+    EXPECT_FALSE(GuidShape("5cf803cb8eba4014B954F21058819E49"));
     EXPECT_NE(a, b);
     EXPECT_EQ(weblog::SessionId(), weblog::SessionId()) << "one session id per process";
 }
