@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <ctime>
-#include <regex>
 
 #include "config/configure.h"
 #include "platform/os/disk.h"
@@ -74,9 +73,12 @@ TEST(ConfigureLogFile, NameHasTheStemAnd13DigitsOfLocalTime) {
     time_t before = time(nullptr);
     std::string path = c.getLogFilePath();
     time_t after = time(nullptr);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(path, m, std::regex("(.*/)LumoraPixelle_setup_(\\d{13})\\.log"))) << path;
-    EXPECT_EQ(m[1].str(), c.getLogFolder());
+    const std::string folder = c.getLogFolder(), prefix = folder + "LumoraPixelle_setup_";
+    ASSERT_EQ(path.size(), prefix.size() + 13 + 4) << path;
+    ASSERT_EQ(path.compare(0, prefix.size(), prefix), 0) << path;
+    ASSERT_EQ(path.substr(path.size() - 4), ".log") << path;
+    const std::string digits = path.substr(prefix.size(), 13);
+    ASSERT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << path;
     // The 13 digits are the local time down to the tens of seconds.
     auto stamp = [](time_t t) {
         struct tm lt{};
@@ -86,7 +88,7 @@ TEST(ConfigureLogFile, NameHasTheStemAnd13DigitsOfLocalTime) {
                       lt.tm_hour, lt.tm_min, lt.tm_sec / 10);
         return std::string(buf);
     };
-    EXPECT_TRUE(m[2].str() == stamp(before) || m[2].str() == stamp(after)) << m[2].str();
+    EXPECT_TRUE(digits == stamp(before) || digits == stamp(after)) << digits;
     EXPECT_EQ(c.getLogFilePath(), path) << "computed once per run";
     c.setSoftwareVersion("9.9");
     EXPECT_EQ(c.getLogFilePath(), path);

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -15,17 +14,32 @@
 
 namespace {
 
+// "YYYY-MM-DD HH:MM:SS,mmm--[Thread](ID) message": true with the message when
+// the line has that layout.
+bool SplitLogLine(const std::string& line, std::string& message) {
+    const std::string stamp = "####-##-## ##:##:##,###--[Thread](";  // # = a digit
+    if (line.size() < stamp.size()) return false;
+    for (size_t i = 0; i < stamp.size(); ++i) {
+        bool digit = line[i] >= '0' && line[i] <= '9';
+        if (stamp[i] == '#' ? !digit : line[i] != stamp[i]) return false;
+    }
+    size_t i = stamp.size(), start = i;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+    if (i == start || line.compare(i, 2, ") ") != 0) return false;
+    message = line.substr(i + 2);
+    return true;
+}
+
 // The messages of the log lines written since the file was configured, with
 // the line layout checked on the way.
 std::vector<std::string> LoggedMessages(const std::string& path) {
     std::vector<std::string> messages;
     std::istringstream in(cvtest::ReadFile(path));
     std::string line;
-    const std::regex layout(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2},\d{3}--\[Thread\]\(\d+\) (.*))");
     while (std::getline(in, line)) {
-        std::smatch m;
-        EXPECT_TRUE(std::regex_match(line, m, layout)) << line;
-        if (!m.empty()) messages.push_back(m[1].str());
+        std::string message;
+        EXPECT_TRUE(SplitLogLine(line, message)) << line;
+        messages.push_back(message);
     }
     return messages;
 }
