@@ -22,8 +22,10 @@ std::shared_ptr<ThreadHandle> ThreadHandle::Start(std::function<void()> body) {
 
 ThreadHandle::~ThreadHandle() {
     if (!thread_.joinable()) return;
-    if (done_->IsSet()) thread_.join();
-    else thread_.detach();  // abandoned after a time-out; the process ends it
+    // A handle released on its own thread cannot join itself; a thread not
+    // ended is abandoned after a time-out and the process ends it.
+    if (done_->IsSet() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+    else thread_.detach();
 }
 
 bool ThreadHandle::Wait(std::chrono::milliseconds timeout) {
