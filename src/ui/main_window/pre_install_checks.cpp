@@ -4,6 +4,7 @@
 #include <json/value.h>
 
 #include "config/configure.h"
+#include "install/silent_command_line.h"
 #include "platform/os/process.h"
 #include "platform/os/registry.h"
 #include "platform/os/special_folders.h"
@@ -189,9 +190,12 @@ bool InstallUIMainWnd::IsCorrectInstallPath() {
     }
 
     // Only a full path names a folder; a relative one would land wherever the
-    // installer happens to run.
+    // installer happens to run. A folder that could end the /DIR="..." argument
+    // of the setup program's command line (a quote, a control character, a
+    // trailing backslash) is refused here too, so typed text never adds switches.
     const bool absolute = !installPath.empty() && installPath.front() == '/';
-    if (!absolute || !cvos::CreateDirectories(installPath) || !FuntionImpl::IsDirectory(installPath)) {
+    if (!absolute || !cvinstall::IsInstallPathSafeForCommandLine(installPath) ||
+        !cvos::CreateDirectories(installPath) || !FuntionImpl::IsDirectory(installPath)) {
         ReportFlow("DL009");
         CV_LOG << "create install path fail";
         ShowMessageBox(4, true);

@@ -319,7 +319,8 @@ TEST_F(MainWindowTest, FolderWithAPendingRestartGetsANumber) {
 
 TEST_F(MainWindowTest, AFolderThatCannotBeCreatedShowsThePathBox) {
     for (const std::string& typed : {std::string("relative/folder"), std::string("/proc/cv-no-such/Lumora"),
-                                     Folder("file-in-the-way") + "/Lumora"}) {
+                                     Folder("file-in-the-way") + "/Lumora",
+                                     Folder("quoted\" /LOG=\"x")}) {
         std::ofstream(Folder("file-in-the-way")) << "x";
         InstallUIMainWnd& w = Open();
         SetEdit(typed);
