@@ -57,9 +57,10 @@ bool ReadDebugSetting(const std::string& path, const std::string& key) {
         std::string t = Trim(line);
         if (t.empty() || t[0] == ';' || t[0] == '#') continue;
         if (t[0] == '[') {
+            // A header without its closing bracket is no section header.
             auto close = t.find(']');
-            std::string section = Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            inSettings = strcasecmp(section.c_str(), "Settings") == 0;
+            inSettings = close != std::string::npos &&
+                         strcasecmp(Trim(t.substr(1, close - 1)).c_str(), "Settings") == 0;
             continue;
         }
         if (!inSettings || found) continue;

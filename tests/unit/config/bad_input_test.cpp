@@ -131,7 +131,9 @@ TEST_F(BadSkinArchive, UnreadableArchiveLeavesTheSkinUnsetAndTheDefaultsInPlace)
     for (const auto& s : cases) {
         cvos::SetSkinArchive(nullptr);
         std::string path = dir_ + "/case" + std::to_string(n++);
-        if (std::string(s.what) != "missing") ASSERT_TRUE(cvos::WriteWholeFile(path, s.bytes));
+        if (std::string(s.what) != "missing") {
+            ASSERT_TRUE(cvos::WriteWholeFile(path, s.bytes));
+        }
         bool loaded = cvos::LoadSkinFromFile(path);
         if (std::string(s.what) == "archive without the product file") {
             EXPECT_TRUE(loaded);

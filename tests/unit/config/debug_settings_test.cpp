@@ -33,6 +33,7 @@ TEST(DebugSettings, OnlyTheValueOneCounts) {
         {"[Settings]\nAutoRunX=1\n", false},
         {"[Other]\nAutoRun=1\n", false},
         {"AutoRun=1\n", false},                    // outside any section
+        {"[Settings\nAutoRun=1\n", false},         // a header without its bracket opens no section
         {"[Settings]\nAutoRun=1\n[Settings]\nAutoRun=0\n", true},  // the first occurrence counts
         {"[Settings]\nAutoRun=0\nAutoRun=1\n", false},
         {"[Settings]\n; AutoRun=1\n", false},
