@@ -86,7 +86,10 @@ TEST_F(FindProcess, AlsoTmpEndsTheUnpackingCopyAndTheSetupItself) {
 }
 
 TEST_F(FindProcess, OwnProcessIsNeverReported) {
-    EXPECT_EQ(FuntionImpl::FindProcessByFullPath(cvos::ProcessImagePath(cvos::CurrentProcessId()), false, false), -1);
+    // Other copies of this test program may run beside it (ctest -j): they are
+    // fair matches; this process never is.
+    int found = FuntionImpl::FindProcessByFullPath(cvos::ProcessImagePath(cvos::CurrentProcessId()), false, false);
+    EXPECT_NE(found, static_cast<int>(cvos::CurrentProcessId()));
 }
 
 TEST_F(FindProcess, NothingRunningGivesMinusOne) {
