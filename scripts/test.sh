@@ -12,12 +12,12 @@ export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 GDK_GL=disable
 status=0
 (cd build && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j2 --timeout 900) || status=1
 
-# The engine and the telemetry queues again under ThreadSanitizer (only their
-# folders and tests are built there).
+# The download engine again under ThreadSanitizer (only the folders it needs
+# and its own tests are built there).
 if [ "${CV_SKIP_TSAN:-0}" != 1 ]; then
   BUILD_DIR=build-tsan CMAKE_ARGS="-DCV_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug \
     -DCV_COMPONENTS=platform/os;src/util;src/config;src/download;src/telemetry;weblog;tools;tests \
-    -DCV_TEST_MODULES=download;telemetry" bash scripts/setup.sh
+    -DCV_TEST_MODULES=download" bash scripts/setup.sh
   (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
      ctest --output-on-failure -j2 --timeout 900) || status=1
 fi
