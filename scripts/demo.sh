@@ -35,6 +35,9 @@ fi
 PACKAGE=LumoraPixelle_setup.exe
 mkdir -p services/packages
 cp "$BIN/demo-setup" "services/packages/$PACKAGE"
+# A real setup package is large; the installer refuses anything under 1 MiB as
+# a broken download. Pad the demo one (the program runs all the same).
+truncate -s 3M "services/packages/$PACKAGE"
 "$BIN/cv-sign" --key sign.key --cert sign.pem "services/packages/$PACKAGE"
 MD5=$(md5sum "services/packages/$PACKAGE" | cut -d' ' -f1)
 SIZE=$(stat -c %s "services/packages/$PACKAGE")
@@ -93,8 +96,15 @@ setting("TrustedSigners", "configure\\trusted_signers.pem")
 open(path, "w", encoding="utf-8").write(text)
 product = "skin/configure/configure.xml"
 text = open(product, encoding="utf-8").read()
+def product_value(key, value):
+    global text
+    text = re.sub(r'(<Label name="%s" text=")[^"]*(")' % key, lambda m: m.group(1) + value + m.group(2), text)
 for key in ("Download_url", "Extra_download_url"):
-    text = re.sub(r'(<Label name="%s" text=")[^"]*(")' % key, lambda m: m.group(1) + f"{base}/packages/{package}" + m.group(2), text)
+    product_value(key, f"{base}/packages/{package}")
+# "start_app" starts the demo product itself (no finish page on the web, and
+# the direct start rather than the desktop's opener).
+product_value("FinishJumpUrl", "")
+product_value("admin_flag", "1")
 open(product, "w", encoding="utf-8").write(text)
 PY
 mkdir -p installer
