@@ -82,9 +82,10 @@ def setting(key, value):
     global text
     text = re.sub(r'(<Label name="%s" text=")[^"]*(")' % key, lambda m: m.group(1) + value + m.group(2), text)
 for key in ("ConfigQueryUrl", "ConfigQueryChinaUrl", "DataServiceUrl", "KitServiceUrl", "KitServiceChinaUrl",
-            "CollectorUrl", "Ga4Url", "GaV1Url", "ExceptionUrl", "LogUploadUrl", "TicketServiceUrl"):
+            "CollectorUrl", "Ga4Url", "ExceptionUrl", "LogUploadUrl", "TicketServiceUrl"):
     setting(key, base)
 setting("ConfigQueryTestUrl", base + "/test")
+setting("GaV1Url", base + "/ga")  # the local services keep /collect for the collector
 setting("DataServiceTestUrl", base)
 setting("CollectorTestUrl", base)
 setting("ExceptionTestUrl", base)
