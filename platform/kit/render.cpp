@@ -75,7 +75,7 @@ void DrawBorder(cairo_t* cr, const RECT& rc, int width, DWORD color, int rx, int
 namespace {
 
 // Splits "key='value' key2='value2'" pairs; returns false for a plain path.
-bool ForEachPair(const std::string& text, ImageSpec& spec) {
+bool ForEachPair(const std::string& text, ImageSpec& picture) {
     if (text.find('=') == std::string::npos) return false;
     size_t i = 0;
     while (i < text.size()) {
@@ -92,21 +92,21 @@ bool ForEachPair(const std::string& text, ImageSpec& spec) {
         std::string value = text.substr(q + 1, endq - q - 1);
         i = endq + 1;
         if (key == "file" || key == "res") {
-            spec.file = value;
+            picture.file = value;
         } else if (key == "source") {
-            spec.source = ParseRect(value);
-            spec.hasSource = true;
+            picture.source = ParseRect(value);
+            picture.hasSource = true;
         } else if (key == "corner") {
-            spec.corner = ParseRect(value);
+            picture.corner = ParseRect(value);
         } else if (key == "dest") {
-            spec.dest = ParseRect(value);
-            spec.hasDest = true;
+            picture.dest = ParseRect(value);
+            picture.hasDest = true;
         } else if (key == "mask") {
-            spec.mask = ParseColor(value);
+            picture.mask = ParseColor(value);
         } else if (key == "fade") {
-            spec.fade = std::clamp(ParseInt(value, 255), 0, 255);
+            picture.fade = std::clamp(ParseInt(value, 255), 0, 255);
         } else if (key == "hole") {
-            spec.hole = ParseBool(value);
+            picture.hole = ParseBool(value);
         }
     }
     return true;
@@ -145,23 +145,23 @@ void DrawSlice(cairo_t* cr, cairo_surface_t* image, double sx, double sy, double
 
 }  // namespace
 
-void ParseImageSpec(const std::string& text, ImageSpec& spec) {
+void ParseImageSpec(const std::string& text, ImageSpec& picture) {
     if (text.empty()) return;
-    if (!ForEachPair(text, spec)) spec.file = text;
+    if (!ForEachPair(text, picture)) picture.file = text;
 }
 
 bool DrawImage(cairo_t* cr, const RECT& rc, const RECT& rcPaint, const std::string& image, const std::string& modify) {
-    ImageSpec spec;
-    ParseImageSpec(image, spec);
-    ParseImageSpec(modify, spec);
-    if (spec.file.empty()) return false;
-    const TImageInfo* info = CPaintManagerUI::GetImage(spec.file, spec.mask);
+    ImageSpec picture;
+    ParseImageSpec(image, picture);
+    ParseImageSpec(modify, picture);
+    if (picture.file.empty()) return false;
+    const TImageInfo* info = CPaintManagerUI::GetImage(picture.file, picture.mask);
     if (info == nullptr) return false;
 
     CDuiRect dst(rc);
-    if (spec.hasDest) {
-        dst = CDuiRect(rc.left + spec.dest.left, rc.top + spec.dest.top, rc.left + spec.dest.right,
-                       rc.top + spec.dest.bottom);
+    if (picture.hasDest) {
+        dst = CDuiRect(rc.left + picture.dest.left, rc.top + picture.dest.top, rc.left + picture.dest.right,
+                       rc.top + picture.dest.bottom);
         dst.right = std::min<int>(dst.right, rc.right);
         dst.bottom = std::min<int>(dst.bottom, rc.bottom);
     }
@@ -169,13 +169,13 @@ bool DrawImage(cairo_t* cr, const RECT& rc, const RECT& rcPaint, const std::stri
     if (!visible.Intersect(dst, rcPaint)) return true;
 
     CDuiRect src(0, 0, info->width, info->height);
-    if (spec.hasSource) {
-        src = CDuiRect(spec.source);
+    if (picture.hasSource) {
+        src = CDuiRect(picture.source);
         src.right = std::min(src.right, info->width);
         src.bottom = std::min(src.bottom, info->height);
     }
-    const double alpha = spec.fade / 255.0;
-    const RECT& c = spec.corner;
+    const double alpha = picture.fade / 255.0;
+    const RECT& c = picture.corner;
     cairo_save(cr);
     cairo_rectangle(cr, visible.left, visible.top, visible.GetWidth(), visible.GetHeight());
     cairo_clip(cr);
@@ -190,7 +190,7 @@ bool DrawImage(cairo_t* cr, const RECT& rc, const RECT& rcPaint, const std::stri
         const int dys[4] = {dst.top, dst.top + c.top, dst.bottom - c.bottom, dst.bottom};
         for (int row = 0; row < 3; ++row) {
             for (int col = 0; col < 3; ++col) {
-                if (spec.hole && row == 1 && col == 1) continue;
+                if (picture.hole && row == 1 && col == 1) continue;
                 DrawSlice(cr, info->surface, sxs[col], sys[row], sxs[col + 1] - sxs[col], sys[row + 1] - sys[row],
                           dxs[col], dys[row], dxs[col + 1] - dxs[col], dys[row + 1] - dys[row], alpha);
             }

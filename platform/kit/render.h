@@ -37,8 +37,8 @@ struct ImageSpec {
     int fade = 255;
     bool hole = false;
 };
-// Parses text into spec (keys not present keep their values).
-void ParseImageSpec(const std::string& text, ImageSpec& spec);
+// Parses text into picture (keys not present keep their values).
+void ParseImageSpec(const std::string& text, ImageSpec& picture);
 // Draws the picture in rc (dest, when given, is relative to rc's top-left).
 // False when the picture cannot be loaded.
 bool DrawImage(cairo_t* cr, const RECT& rc, const RECT& rcPaint, const std::string& image, const std::string& modify);

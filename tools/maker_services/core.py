@@ -114,16 +114,16 @@ class Services:
                 self.faults.clear()
             req.send_json(200, {"ok": True})
         elif req.path == "/__control/fault":
-            spec = json.loads(req.body or b"{}")
+            request = json.loads(req.body or b"{}")
             with self.lock:
-                if spec.get("clear"):
-                    self.faults.pop(spec["path"], None)
+                if request.get("clear"):
+                    self.faults.pop(request["path"], None)
                 else:
-                    self.faults[spec["path"]] = spec
+                    self.faults[request["path"]] = request
             req.send_json(200, {"ok": True})
         elif req.path == "/__control/state":
-            spec = json.loads(req.body or b"{}")
-            self.set_state(spec["key"], spec.get("value"))
+            request = json.loads(req.body or b"{}")
+            self.set_state(request["key"], request.get("value"))
             req.send_json(200, {"ok": True})
         else:
             req.send(404, "no such control")
